@@ -1,0 +1,92 @@
+#include "db/Connection.h"
+
+#include <filesystem>
+#include <sqlite3.h>
+
+#include "db/DbError.h"
+#include "db/SchemaText.h"
+
+namespace tarnwell::db {
+
+namespace {
+
+// Long enough to outlast another thread's or process's batch of writes.
+constexpr int kBusyTimeoutMs = 30000;
+
+}  // namespace
+
+Connection::Connection(const std::string& path) : m_path(path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw DbError("Файл базы данных не найден: " + path);
+    // Without SQLITE_OPEN_CREATE a missing file is refused, never created empty.
+    int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DbError("Не удалось открыть базу данных " + path + ": " + message);
+    }
+    try {
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        // The first read of the file: a file that is not a database fails here.
+        execRaw("PRAGMA journal_mode=WAL");
+        execRaw("PRAGMA synchronous=NORMAL");
+    } catch (const DbError& e) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DbError("Не удалось открыть базу данных " + path + ": " + e.what());
+    }
+}
+
+Connection::~Connection() {
+    // sqlite3_close_v2 defers the close until every statement is finalized.
+    if (m_db) sqlite3_close_v2(m_db);
+}
+
+void Connection::execRaw(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errmsg(m_db);
+        sqlite3_free(error);
+        throw DbError(message);
+    }
+}
+
+void initDatabase(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const fs::path dir(folder);
+    const fs::path file = dir / "Data.db3";
+    fs::create_directories(dir);
+    fs::create_directories(dir / "tmp");
+    if (fs::exists(file))
+        throw std::runtime_error("База данных уже существует: " + file.string());
+
+    // Built under a temporary name, so a failure never leaves a half-made Data.db3.
+    const fs::path temp = dir / "Data.db3.new";
+    fs::remove(temp);
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::string message;
+    if (rc == SQLITE_OK) {
+        char* error = nullptr;
+        rc = sqlite3_exec(db, (std::string("BEGIN;") + kSchemaSql + "COMMIT;").c_str(), nullptr,
+                          nullptr, &error);
+        if (rc != SQLITE_OK) message = error ? error : sqlite3_errmsg(db);
+        sqlite3_free(error);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        }
+    } else {
+        message = sqlite3_errstr(rc);
+    }
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        fs::remove(temp);
+        throw DbError("Не удалось создать базу данных " + file.string() + ": " + message);
+    }
+    fs::rename(temp, file);
+}
+
+}  // namespace tarnwell::db
