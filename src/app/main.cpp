@@ -1,26 +1,65 @@
-// The tarnwell program: `--init DIR` prepares a program folder; later, the
-// processing run and the window.
+// The tarnwell program: a processing run from the command line (for timers),
+// or the preparation of a new program folder.
 
-#include <cstring>
+#include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/Program.h"
 #include "db/Connection.h"
+#include "run/ProcessPrices.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  tarnwell --init DIR      create DIR with a new Data.db3 and its tmp folder\n"
-    "  tarnwell --help          show this help\n"
-    "  tarnwell --version       show the version\n";
+    "  tarnwell --run [--folder DIR]   one processing run without a window; DIR holds\n"
+    "                                  Data.db3 and tarnwell.ini (default: the program's folder)\n"
+    "  tarnwell --init DIR             create DIR with a new Data.db3 and its tmp folder\n"
+    "  tarnwell --help                 show this help\n"
+    "  tarnwell --version              show the version\n"
+    "Exit status of --run: 0 the catalogue was made, 1 the run ended otherwise,\n"
+    "2 start-up failed or the arguments are wrong.\n";
+
+int usageError() {
+    std::cerr << kUsage;
+    return 2;
+}
+
+int runOnce(const std::string& folder) {
+    tarnwell::app::Program program;
+    program.log().setMessageListener([](const std::string& line) {
+        std::cout << line << std::endl;
+    });
+    try {
+        program.startUp(folder);
+    } catch (const std::exception& e) {
+        std::cerr << "tarnwell: " << e.what() << "\n";
+        program.log().AppendLog(std::string(" ") + e.what());
+        try {
+            program.saveLogs();
+        } catch (const std::exception&) {
+            // The folder itself may be missing; the error is already on stderr.
+        }
+        return 2;
+    }
+    const auto outcome = tarnwell::run::RunWorker(program.folder(), program.log(),
+                                                  program.settings(), program.http());
+    try {
+        program.saveLogs();
+    } catch (const std::exception& e) {
+        std::cerr << "tarnwell: " << e.what() << "\n";
+    }
+    return outcome.succeeded() ? 0 : 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
             std::cout << kUsage;
@@ -32,13 +71,22 @@ int main(int argc, char** argv) {
         }
         if (args.size() == 2 && args[0] == "--init") {
             tarnwell::db::initDatabase(args[1]);
-            std::cout << "Created " << args[1] << "\n";
+            std::cout << "Создана папка программы: " << args[1] << "\n";
             return 0;
+        }
+        if (!args.empty() && args[0] == "--run") {
+            std::optional<std::string> folder;
+            for (std::size_t i = 1; i < args.size(); ++i) {
+                if (args[i] == "--folder" && i + 1 < args.size() && !folder)
+                    folder = args[++i];
+                else
+                    return usageError();
+            }
+            return runOnce(folder.value_or(tarnwell::app::ExecutableFolder()));
         }
     } catch (const std::exception& e) {
         std::cerr << "tarnwell: " << e.what() << "\n";
         return 2;
     }
-    std::cerr << kUsage;
-    return 2;
+    return usageError();
 }

@@ -1,0 +1,34 @@
+#pragma once
+// One processing run: resets the seen-flags, downloads the feeds, imports the
+// XML and Excel suppliers, publishes the categories, writes the catalogue,
+// saves it and, when asked, uploads it. Each phase's failure is reported and
+// the later phases still run.
+
+#include <string>
+
+namespace tarnwell::app {
+class RunLog;
+class ShopSettings;
+}  // namespace tarnwell::app
+
+namespace tarnwell::run {
+
+class HttpClient;
+
+struct RunOutcome {
+    bool finished = false;       // "Обработка завершена" was reached
+    bool documentError = false;  // "Ошибка формирования документа" came after it
+    bool succeeded() const { return finished && !documentError; }
+};
+
+// Opens its own connection to folder + "Data.db3" for the run's duration.
+// Errors outside the phases' guards (the resets, the download's set-up) escape.
+RunOutcome ProcessPrices(const std::string& folder, app::RunLog& log,
+                         app::ShopSettings& settings, HttpClient& http);
+
+// The worker's procedure: ProcessPrices with a last-resort handler that logs
+// " " + message for anything escaping it.
+RunOutcome RunWorker(const std::string& folder, app::RunLog& log, app::ShopSettings& settings,
+                     HttpClient& http);
+
+}  // namespace tarnwell::run

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <thread>
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "db/Sql.h"
+#include "db/WriteBatch.h"
+#include "support/DbFixture.h"
+
+namespace tarnwell::db {
+namespace {
+
+using test::DbFixture;
+
+TEST(SqlTest, TextIsTheConcatenatedStatement) {
+    Sql s("INSERT INTO product (name, price, qnt) VALUES (");
+    s.quoted("O'Reilly ? book") << ", ";
+    s.price(1234.5f) << ", ";
+    s.integer(-7) << ")";
+    EXPECT_EQ(s.text(), "INSERT INTO product (name, price, qnt) VALUES ('O''Reilly ? book', 1234.500, -7)");
+    EXPECT_EQ(s.pattern(), "INSERT INTO product (name, price, qnt) VALUES (?, ?, ?)");
+}
+
+TEST(DatabaseTest, OpeningRefusesWhatIsNotTheDeliveredDatabase) {
+    test::TempDir dir;
+    const std::string missing = dir.folder() + "Data.db3";
+    try {
+        Connection c(missing);
+        FAIL() << "opened a missing database";
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "the open must not create the file";
+
+    test::writeFile(missing, "this is a text file, not a database, long enough to have a header");
+    EXPECT_THROW(Connection c(missing), DbError);
+}
+
+TEST(DatabaseTest, InitRefusesAnExistingDatabase) {
+    DbFixture f;
+    EXPECT_TRUE(std::filesystem::is_directory(f.folder + "tmp"));
+    EXPECT_THROW(initDatabase(f.folder), std::runtime_error);
+}
+
+TEST(DatabaseTest, ImportersRelyOnTheSchemaDefaults) {
+    DbFixture f;
+    f.sql("INSERT INTO category (supplier_id, supplier_cat_id, supplier_parent_cat_id, name, en) "
+          "VALUES (1, 5, 0, 'x', 1)");
+    EXPECT_EQ(f.scalar("SELECT parent_id FROM category"), "0");
+    EXPECT_EQ(f.scalar("SELECT margin FROM category"), "0");
+    f.sql("INSERT INTO product (supplier_id, supplier_prod_id, name) VALUES (1, 2, 'p')");
+    f.sql("INSERT INTO parameter (supplier_id, supplier_prod_id, name, value, en) VALUES (1, 2, 'n', 'v', 1)");
+    f.sql("INSERT INTO picture (supplier_id, supplier_prod_id, link, en) VALUES (1, 2, 'l', 1)");
+    for (const char* table : {"product", "parameter", "picture"})
+        EXPECT_EQ(f.scalar(std::string("SELECT count(*) FROM ") + table +
+                           " WHERE supplier_prod_id_code=''"),
+                  "1")
+            << table;
+    f.sql("INSERT INTO supplier (name, link, type, utf, margin) VALUES ('s', 'l', 'xml', 0, '1')");
+    EXPECT_EQ(f.scalar("SELECT en FROM supplier"), "1");
+}
+
+TEST(DatabaseTest, StatementsAreLoggedOnlyWithDebug) {
+    DbFixture f;
+    Query& q = f.ctx->writing;
+    q.exec("UPDATE category SET en=0");
+    EXPECT_TRUE(f.logTexts().empty());
+
+    f.settings.setDebug(true);
+    Sql s("SELECT id FROM supplier WHERE name=");
+    s.quoted("it's");
+    q.exec(std::move(s));
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(f.logTexts(), std::vector<std::string>{" SQL: SELECT id FROM supplier WHERE name='it''s'"});
+    EXPECT_EQ(q.lastText(), "SELECT id FROM supplier WHERE name='it''s'");
+}
+
+TEST(DatabaseTest, ColumnsReadByPositionWithNullAsZeroOrEmpty) {
+    DbFixture f;
+    f.sql("INSERT INTO product (supplier_id, supplier_prod_id, name, price) VALUES (3, 123456789012, NULL, 12.5)");
+    Query& q = f.ctx->reading;
+    q.exec("SELECT supplier_prod_id, name, price, NULL, oldprice FROM product");
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.fieldInt(0), 123456789012);
+    EXPECT_EQ(q.fieldText(1), "");
+    EXPECT_DOUBLE_EQ(q.fieldFloat(2), 12.5);
+    EXPECT_EQ(q.fieldInt(3), 0);
+    EXPECT_EQ(q.fieldText(3), "");
+    q.next();
+    EXPECT_TRUE(q.eof());
+}
+
+TEST(DatabaseTest, AMissingTableGivesTheDriversMessage) {
+    DbFixture f;
+    try {
+        f.ctx->writing.exec("SELECT id FROM no_such_table");
+        FAIL();
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("no such table"), std::string::npos) << e.what();
+    }
+}
+
+TEST(DatabaseTest, ReadingStaysOpenWhileWritingExecutes) {
+    DbFixture f;
+    f.sql("INSERT INTO category (supplier_id, supplier_cat_id) VALUES (1, 1), (1, 2), (1, 3)");
+    Query& r = f.ctx->reading;
+    Query& w = f.ctx->writing;
+    int rows = 0;
+    for (r.exec("SELECT id FROM category"); !r.eof(); r.next()) {
+        Sql s("UPDATE category SET en=1 WHERE id=");
+        s.integer(r.fieldInt(0));
+        w.exec(std::move(s));
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(f.scalar("SELECT sum(en) FROM category"), "3");
+}
+
+TEST(DatabaseTest, AnotherConnectionWritesBetweenBatches) {
+    DbFixture f;
+    Connection window(f.folder + "Data.db3");
+    Query& w = f.ctx->writing;
+    {
+        WriteBatch batch(*f.connection, std::chrono::milliseconds(0));
+        for (int i = 0; i < 50; ++i) {
+            batch.step();
+            Sql s("INSERT INTO productgroup (supplier_id, supplier_group_id, en) VALUES (1, ");
+            s.integer(i) << ", 1)";
+            w.exec(std::move(s));
+            if (i == 25) window.execRaw("UPDATE supplier SET en=0");
+        }
+        batch.finish();
+    }
+    EXPECT_EQ(f.scalar("SELECT count(*) FROM productgroup"), "50");
+}
+
+// Every lookup an importer or the writer makes once per row must use an index.
+TEST(DatabaseTest, PerRowLookupsUseIndexes) {
+    DbFixture f;
+    struct Case {
+        const char* sql;
+        int tableWalks;  // the outer walk of a whole table, once per run
+    };
+    const Case cases[] = {
+        {"SELECT id FROM category WHERE supplier_id=1 AND supplier_cat_id=2", 0},
+        {"SELECT supplier_parent_cat_id, margin FROM category WHERE supplier_id=1 AND supplier_cat_id=2", 0},
+        {"SELECT id FROM productgroup WHERE supplier_id=1 AND supplier_group_id=2", 0},
+        {"SELECT id FROM product WHERE supplier_id=1 AND supplier_prod_id=2 AND supplier_prod_id_code='a'", 0},
+        {"SELECT id FROM product WHERE supplier_id=1 AND supplier_prod_id=2", 0},
+        {"SELECT id FROM parameter WHERE supplier_id=1 AND supplier_prod_id=2 AND supplier_prod_id_code='a' AND name='n'", 0},
+        {"SELECT id FROM parameter WHERE supplier_id=1 AND supplier_prod_id=2 AND name='n'", 0},
+        {"SELECT id FROM picture WHERE supplier_id=1 AND supplier_prod_id=2 AND supplier_prod_id_code='a' AND link='l'", 0},
+        {"SELECT id FROM picture WHERE supplier_id=1 AND supplier_prod_id=2 AND link LIKE '%l%'", 0},
+        {"SELECT link FROM picture WHERE en=1 AND supplier_id=1 AND supplier_prod_id=2 AND supplier_prod_id_code='a'", 0},
+        {"SELECT name, value FROM parameter WHERE en=1 AND supplier_id=1 AND supplier_prod_id=2 AND supplier_prod_id_code='a'", 0},
+        {"SELECT id, parent_id, name FROM category AS cat WHERE en=1 AND parent_id IN (0, 4)", 0},
+        {"SELECT id, parent_id FROM category WHERE id IN (3, 4)", 0},
+        {"UPDATE category SET en=1 WHERE id=3", 0},
+        {"UPDATE product SET en=1 WHERE id=3", 0},
+        {"SELECT supplier_id FROM supplier_excel_settings WHERE supplier_id=3", 0},
+        {"SELECT id FROM supplier WHERE name='x' AND id<>3", 0},
+        // The correlated lookups inside the activation's and the writer's walks.
+        {"SELECT id, supplier_id, supplier_cat_id, supplier_parent_cat_id, (SELECT id FROM category AS pcat "
+         "WHERE pcat.supplier_cat_id=cat.supplier_parent_cat_id AND pcat.supplier_id=cat.supplier_id), "
+         "parent_id FROM category AS cat",
+         1},
+        {"SELECT id, (SELECT id FROM category AS cat WHERE cat.supplier_cat_id=prod.supplier_category_id "
+         "AND cat.supplier_id=prod.supplier_id), (SELECT id FROM productgroup AS grp WHERE "
+         "grp.supplier_group_id=prod.supplier_group_id AND grp.supplier_id=prod.supplier_id) FROM product "
+         "AS prod WHERE en=1",
+         1},
+    };
+    for (const auto& [sql, tableWalks] : cases) {
+        sqlite3_stmt* stmt = nullptr;
+        const std::string plan = std::string("EXPLAIN QUERY PLAN ") + sql;
+        ASSERT_EQ(sqlite3_prepare_v2(f.connection->handle(), plan.c_str(), -1, &stmt, nullptr), SQLITE_OK)
+            << sql;
+        int scans = 0;
+        std::string details;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const std::string detail = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
+            details += detail + "; ";
+            if (detail.rfind("SCAN ", 0) == 0) ++scans;
+        }
+        sqlite3_finalize(stmt);
+        EXPECT_LE(scans, tableWalks) << sql << "\n  plan: " << details;
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::db
