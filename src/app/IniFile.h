@@ -15,8 +15,9 @@
 // - Line ends: each line keeps its own; added lines take the ending of the
 //   file's first line, and CR LF in a file that has none yet.
 // - Encoding: UTF-8, with a byte-order mark skipped on reading and kept on
-//   saving. A file that is not valid UTF-8 comes from a Windows installation and
-//   is read whole as Windows-1251. Saving always writes UTF-8.
+//   saving. A file without the mark that is not valid UTF-8 comes from a Windows
+//   installation and is read whole as Windows-1251 (with the mark, bad bytes
+//   become U+FFFD instead). Saving always writes UTF-8.
 // - Saving replaces the file atomically with owner-only permissions, since it
 //   holds the FTP password.
 
