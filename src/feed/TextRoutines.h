@@ -54,7 +54,12 @@ std::int64_t ParseInt64(std::string_view text);
 // "'" + text + "' is not a valid floating point value".
 double ParseFloat(std::string_view text);
 
-// Appends FormatFixed2/3 to out without a temporary string (for hot loops).
+// A parsed value stored as single precision, rounded to nearest; values beyond
+// the float range become infinities (a plain conversion would be undefined).
+float toSingle(double value);
+
+// Appends FormatFixed2/3 to out without a temporary string (for hot loops);
+// decimals lies in 0..9.
 void AppendFixed(std::string& out, float value, int decimals);
 
 }  // namespace tarnwell::feed
