@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -20,8 +21,10 @@ std::runtime_error writeError(const std::string& path, int err) {
 // Closes the descriptor and removes the temporary file unless it was committed.
 class TempFile {
 public:
-    explicit TempFile(std::string path, unsigned permissions) : m_path(std::move(path)) {
-        m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
+    // A fresh name beside the target (mkstemp opens it exclusively), so two
+    // writers never share a temporary file and no planted link is followed.
+    explicit TempFile(const std::string& target) : m_path(target + ".XXXXXX") {
+        m_fd = ::mkostemp(m_path.data(), O_CLOEXEC);
     }
     ~TempFile() {
         if (m_fd >= 0) ::close(m_fd);
@@ -31,6 +34,7 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     int fd() const { return m_fd; }
+    const std::string& path() const { return m_path; }
     int closeFd() {
         int rc = ::close(m_fd);
         m_fd = -1;
@@ -47,8 +51,7 @@ private:
 }  // namespace
 
 void WriteFileAtomically(const std::string& path, std::string_view content, unsigned permissions) {
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    TempFile file(temp, permissions);
+    TempFile file(path);
     if (file.fd() < 0) throw writeError(path, errno);
     // The mode given to open() is masked by umask; a password file must not be.
     if (::fchmod(file.fd(), permissions) != 0) throw writeError(path, errno);
@@ -65,7 +68,7 @@ void WriteFileAtomically(const std::string& path, std::string_view content, unsi
     }
     if (::fsync(file.fd()) != 0) throw writeError(path, errno);
     if (file.closeFd() != 0) throw writeError(path, errno);
-    if (std::rename(temp.c_str(), path.c_str()) != 0) throw writeError(path, errno);
+    if (std::rename(file.path().c_str(), path.c_str()) != 0) throw writeError(path, errno);
     file.committed();
 }
 

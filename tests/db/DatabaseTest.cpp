@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "db/Connection.h"
@@ -120,22 +122,34 @@ TEST(DatabaseTest, ReadingStaysOpenWhileWritingExecutes) {
     EXPECT_EQ(f.scalar("SELECT sum(en) FROM category"), "3");
 }
 
+// A window saving during a run waits at most one batch, and the run loses nothing.
 TEST(DatabaseTest, AnotherConnectionWritesBetweenBatches) {
     DbFixture f;
     Connection window(f.folder + "Data.db3");
     Query& w = f.ctx->writing;
+    std::atomic<bool> started{false};
+    std::chrono::steady_clock::duration waited{};
+    std::thread saver([&] {
+        while (!started) std::this_thread::yield();
+        const auto before = std::chrono::steady_clock::now();
+        window.execRaw("UPDATE supplier SET en=0");
+        waited = std::chrono::steady_clock::now() - before;
+    });
     {
-        WriteBatch batch(*f.connection, std::chrono::milliseconds(0));
-        for (int i = 0; i < 50; ++i) {
+        WriteBatch batch(*f.connection, std::chrono::milliseconds(50));
+        for (int i = 0; i < 300; ++i) {
             batch.step();
             Sql s("INSERT INTO productgroup (supplier_id, supplier_group_id, en) VALUES (1, ");
             s.integer(i) << ", 1)";
             w.exec(std::move(s));
-            if (i == 25) window.execRaw("UPDATE supplier SET en=0");
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         batch.finish();
     }
-    EXPECT_EQ(f.scalar("SELECT count(*) FROM productgroup"), "50");
+    saver.join();
+    EXPECT_EQ(f.scalar("SELECT count(*) FROM productgroup"), "300");
+    EXPECT_LT(waited, std::chrono::seconds(1));
 }
 
 // Every lookup an importer or the writer makes once per row must use an index.
