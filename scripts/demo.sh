@@ -12,11 +12,13 @@ rm -rf "$demo"
 
 # The feed server lives only for the run.
 portfile=$(mktemp)
-python3 "$root/scripts/serve_folder.py" "$root/tests/data/feeds" "$portfile" &
+rm -f "$portfile"
+python3 "$root/tests/servers/http_server.py" --root "$root/tests/data/feeds" --port-file "$portfile" \
+  >/dev/null 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; rm -f "$portfile"' EXIT
-for _ in $(seq 50); do [ -s "$portfile" ] && break; sleep 0.1; done
-port=$(cat "$portfile")
+for _ in $(seq 100); do [ -s "$portfile" ] && break; sleep 0.1; done
+port=$(tr -d "[:space:]" < "$portfile")
 
 python3 - "$demo/Data.db3" "http://127.0.0.1:$port/demo-cp1251.xml" <<'PY'
 import sqlite3, sys

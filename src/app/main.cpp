@@ -2,6 +2,8 @@
 // or the preparation of a new program folder.
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -10,6 +12,7 @@
 
 #include "app/Program.h"
 #include "db/Connection.h"
+#include "db/Query.h"
 #include "run/ProcessPrices.h"
 
 namespace {
@@ -52,6 +55,10 @@ int runOnce(const std::string& folder) {
         program.saveLogs();
     } catch (const std::exception& e) {
         std::cerr << "tarnwell: " << e.what() << "\n";
+    }
+    // The benchmark asks how many statements the run issued.
+    if (const char* stats = std::getenv("TARNWELL_STATEMENT_COUNT_FILE")) {
+        std::ofstream(stats) << tarnwell::db::StatementCount() << "\n";
     }
     return outcome.succeeded() ? 0 : 1;
 }

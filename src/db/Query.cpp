@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 #include "app/Trace.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -12,6 +14,8 @@ namespace {
 
 // Prepared statements kept per query; a run issues a few dozen distinct patterns.
 constexpr std::size_t kCacheLimit = 256;
+
+std::atomic<std::uint64_t> g_statements{0};
 
 bool isSelect(const std::string& sql) {
     std::size_t i = 0;
@@ -27,6 +31,8 @@ bool isSelect(const std::string& sql) {
 }
 
 }  // namespace
+
+std::uint64_t StatementCount() { return g_statements.load(std::memory_order_relaxed); }
 
 void Query::StmtDeleter::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 
@@ -61,6 +67,7 @@ sqlite3_stmt* Query::prepare(const std::string& pattern) {
 
 void Query::exec(Sql&& sql) {
     close();
+    g_statements.fetch_add(1, std::memory_order_relaxed);
     m_last = std::move(sql);
     if (m_trace.debug()) m_trace.line(" SQL: " + m_last.text());
 

@@ -21,6 +21,9 @@ namespace tarnwell::db {
 
 class Connection;
 
+// Statements issued through any query of this process (for the benchmark).
+std::uint64_t StatementCount();
+
 class Query {
 public:
     Query(Connection& connection, const app::Trace& trace);
