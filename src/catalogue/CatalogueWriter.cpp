@@ -1,0 +1,278 @@
+#include "catalogue/CatalogueWriter.h"
+
+#include <charconv>
+#include <cstdint>
+#include <ctime>
+#include <string_view>
+#include <unordered_set>
+
+#include "app/AtomicFile.h"
+#include "app/ShopSettings.h"
+#include "catalogue/XmlText.h"
+#include "db/Query.h"
+#include "db/Sql.h"
+#include "feed/TextRoutines.h"
+#include "run/RunContext.h"
+
+namespace tarnwell::catalogue {
+
+namespace {
+
+constexpr const char* kOffersSql =
+    "SELECT id, supplier_id, supplier_category_id, supplier_prod_id, name, vendor, vendor_code, "
+    "description, currency, price, oldprice, vendor_price, qnt, (SELECT id FROM category AS cat "
+    "WHERE cat.supplier_cat_id=prod.supplier_category_id AND cat.supplier_id=prod.supplier_id), "
+    "(SELECT id FROM productgroup AS grp WHERE grp.supplier_group_id=prod.supplier_group_id AND "
+    "grp.supplier_id=prod.supplier_id), stock_status, supplier_prod_id_code FROM product AS prod "
+    "WHERE en=1";
+
+void appendInt(std::string& out, std::int64_t value) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, r.ptr);
+}
+
+// "yyyy-mm-dd hh:nn", local time.
+std::string catalogueDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &local);
+    return buffer;
+}
+
+// Leaves no result open behind an error, so no snapshot outlives the phase.
+class CloseQueries {
+public:
+    explicit CloseQueries(run::RunContext& ctx) : m_ctx(ctx) {}
+    ~CloseQueries() {
+        m_ctx.reading.close();
+        m_ctx.writing.close();
+    }
+    CloseQueries(const CloseQueries&) = delete;
+    CloseQueries& operator=(const CloseQueries&) = delete;
+
+private:
+    run::RunContext& m_ctx;
+};
+
+// Builds each line in one reused buffer; the document gets an exact-size copy.
+class Writer {
+public:
+    explicit Writer(run::RunContext& ctx) : m_ctx(ctx), m_lines(ctx.document) {}
+
+    void head() {
+        const app::ShopValues shop = m_ctx.settings.values();
+        add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        add("<!DOCTYPE yml_catalog SYSTEM \"shops.dtd\">");
+        add("<yml_catalog date=\"" + catalogueDate() + "\">");
+        add("    <shop>");
+        addElement("        <name>", shop.name, "</name>");
+        addElement("        <company>", shop.company, "</company>");
+        addElement("        <url>", shop.url, "</url>");
+        add("        <currencies>");
+        add("            <currency id=\"UAH\" rate=\"1\"/>");
+        add("        </currencies>");
+    }
+
+    // Level by level from the roots. A row already written is neither written
+    // nor queued again, so no shape of the parent links can make the walk endless.
+    void categories() {
+        add("        <categories>");
+        std::string idList = "0";
+        std::unordered_set<std::int64_t> written;
+        db::Query& q = m_ctx.reading;
+        while (!idList.empty()) {
+            db::Sql sql(
+                "SELECT id, parent_id, name FROM category AS cat WHERE en=1 AND parent_id IN (");
+            sql << idList << ")";
+            idList.clear();
+            for (q.exec(std::move(sql)); !q.eof(); q.next()) {
+                const std::int64_t id = q.fieldInt(0);
+                const std::int64_t parent = q.fieldInt(1);
+                if (!written.insert(id).second) continue;
+                m_line.assign("            <category id=\"");
+                appendInt(m_line, id);
+                if (parent > 0) {
+                    m_line += "\" parentId=\"";
+                    appendInt(m_line, parent);
+                    m_line += "\">";
+                } else {
+                    m_line += "\" >";
+                }
+                appendXmlEscaped(m_line, q.fieldText(2));
+                m_line += "</category>";
+                flush();
+                if (!idList.empty()) idList += ", ";
+                appendInt(idList, id);
+            }
+        }
+        q.close();
+        add("        </categories>");
+    }
+
+    // The offers are walked on the reading query while the writing query looks
+    // up each offer's pictures and parameters; nothing is written to the database.
+    void offers() {
+        add("        <offers>");
+        db::Query& q = m_ctx.reading;
+        for (q.exec(kOffersSql); !q.eof(); q.next()) {
+            Offer offer;
+            offer.id = q.fieldInt(0);
+            offer.supplierId = q.fieldInt(1);
+            offer.supplierProdId = q.fieldInt(3);
+            offer.name = q.fieldText(4);
+            offer.vendor = q.fieldText(5);
+            offer.vendorCode = q.fieldText(6);
+            offer.description = q.fieldText(7);
+            offer.currency = q.fieldText(8);
+            offer.price = feed::toSingle(q.fieldFloat(9));
+            offer.oldPrice = feed::toSingle(q.fieldFloat(10));
+            offer.qnt = q.fieldInt(12);
+            offer.categoryId = q.fieldInt(13);
+            offer.groupId = q.fieldInt(14);
+            offer.stockStatus = q.fieldIsNull(15) ? -1 : q.fieldInt(15);
+            offer.code = q.fieldText(16);
+            if (m_ctx.trace.debug()) {
+                const std::string qnt = " ProductQnt: " + std::to_string(offer.qnt);
+                m_ctx.trace.detail(qnt);
+                m_ctx.trace.detail(qnt);
+            }
+            writeOffer(offer);
+        }
+        q.close();
+        m_ctx.writing.close();
+        add("        </offers>");
+    }
+
+    void tail() {
+        add("    </shop>");
+        add("</yml_catalog>");
+    }
+
+private:
+    struct Offer {
+        std::int64_t id = 0;
+        std::int64_t supplierId = 0;
+        std::int64_t supplierProdId = 0;
+        std::string name, vendor, vendorCode, description, currency, code;
+        float price = 0;
+        float oldPrice = 0;
+        std::int64_t qnt = 0;
+        std::int64_t categoryId = 0;
+        std::int64_t groupId = 0;
+        std::int64_t stockStatus = -1;
+    };
+
+    void writeOffer(const Offer& offer) {
+        // Availability follows the quantity when the supplier states a status at all.
+        m_line.assign("            <offer selling_type=\"r\" available=\"");
+        if (offer.stockStatus >= 0) m_line += offer.qnt > 0 ? "true" : "false";
+        m_line += '"';
+        if (offer.groupId > 0) {
+            m_line += " group_id=\"";
+            appendInt(m_line, offer.groupId);
+            m_line += '"';
+        }
+        m_line += " id=\"";
+        appendInt(m_line, offer.id);
+        m_line += "\">";
+        flush();
+
+        addElement("                <name>", offer.name, "</name>");
+        m_line.assign("                <categoryId>");
+        appendInt(m_line, offer.categoryId);
+        m_line += "</categoryId>";
+        flush();
+        addPrice("                <price>", offer.price, "</price>");
+        if (offer.oldPrice > 0)
+            addPrice("                <oldprice>", offer.oldPrice, "</oldprice>");
+        addElement("                <currencyId>", offer.currency, "</currencyId>");
+
+        db::Query& w = m_ctx.writing;
+        for (w.exec(productSelect("SELECT link FROM picture", offer)); !w.eof(); w.next())
+            addElement("                <picture>", w.fieldText(0), "</picture>");
+
+        addElement("                <vendor>", offer.vendor, "</vendor>");
+        addElement("                <vendorCode>", offer.vendorCode, "</vendorCode>");
+
+        for (w.exec(productSelect("SELECT name, value FROM parameter", offer)); !w.eof();
+             w.next()) {
+            const std::string name = w.fieldText(0);
+            if (name.empty()) continue;
+            m_line.assign("                <param name=\"");
+            appendXmlEscaped(m_line, name);
+            m_line += "\" unit=\"\">";
+            appendXmlEscaped(m_line, w.fieldText(1));
+            m_line += "</param>";
+            flush();
+        }
+
+        m_line.assign("                <description><![CDATA[");
+        appendCDataContent(m_line, offer.description);
+        m_line += "]]></description>";
+        flush();
+        add("            </offer>");
+    }
+
+    // The rows of one product: its supplier, number and code.
+    static db::Sql productSelect(std::string_view head, const Offer& offer) {
+        db::Sql sql(head);
+        sql << " WHERE en=1 AND supplier_id=";
+        sql.integer(offer.supplierId);
+        sql << " AND supplier_prod_id=";
+        sql.integer(offer.supplierProdId);
+        sql << " AND supplier_prod_id_code=";
+        sql.quoted(offer.code);
+        return sql;
+    }
+
+    void add(std::string_view line) { m_lines.emplace_back(line); }
+
+    void addElement(std::string_view open, std::string_view text, std::string_view close) {
+        m_line.assign(open);
+        appendXmlEscaped(m_line, text);
+        m_line += close;
+        flush();
+    }
+
+    void addPrice(std::string_view open, float value, std::string_view close) {
+        m_line.assign(open);
+        feed::AppendFixed(m_line, value, 2);
+        m_line += close;
+        flush();
+    }
+
+    void flush() { m_lines.push_back(m_line); }
+
+    run::RunContext& m_ctx;
+    std::vector<std::string>& m_lines;
+    std::string m_line;
+};
+
+}  // namespace
+
+void WriteCatalogue(run::RunContext& ctx) {
+    ctx.trace.phase("Формируем xml");
+    CloseQueries closeQueries(ctx);
+    Writer writer(ctx);
+    writer.head();
+    writer.categories();
+    writer.offers();
+    writer.tail();
+}
+
+void SaveCatalogue(const std::vector<std::string>& lines, const std::string& path) {
+    std::size_t size = 0;
+    for (const auto& line : lines) size += line.size() + 2;
+    std::string content;
+    content.reserve(size);
+    for (const auto& line : lines) {
+        content += line;
+        content += "\r\n";
+    }
+    app::WriteFileAtomically(path, content);
+}
+
+}  // namespace tarnwell::catalogue
