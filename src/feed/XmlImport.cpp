@@ -1,0 +1,497 @@
+#include "feed/XmlImport.h"
+
+#include <exception>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "db/Sql.h"
+#include "db/WriteBatch.h"
+#include "feed/FeedText.h"
+#include "feed/Markup.h"
+#include "feed/TextRoutines.h"
+#include "feed/XmlValue.h"
+#include "run/RunContext.h"
+
+namespace tarnwell::feed {
+
+namespace {
+
+bool contains(std::string_view text, std::string_view mark) {
+    return text.find(mark) != std::string_view::npos;
+}
+
+// A detail line, composed only when Debug is on.
+template <typename Value>
+void detail(const run::RunContext& ctx, std::string_view label, const Value& value) {
+    if (!ctx.trace.debug()) return;
+    std::string line(label);
+    if constexpr (std::is_integral_v<Value>) {
+        line += std::to_string(value);
+    } else {
+        line += value;
+    }
+    ctx.trace.line(line);
+}
+
+// The errors of one supplier's import: each gets its two log lines, the
+// message list hears of the supplier only once.
+class SupplierErrors {
+public:
+    SupplierErrors(run::RunContext& ctx, const std::string& name) : m_ctx(ctx), m_name(name) {}
+
+    // An error that ended one category or offer; what is ". Категория: " or
+    // ". Товар: ", id the item's id as written in the feed.
+    void item(std::string_view what, std::string_view id, const std::exception& error) {
+        std::string context(" Ошибка. Поставщик: " + m_name);
+        context.append(what);
+        context.append(id);
+        report(context, error);
+    }
+    // An error that ended the supplier's import.
+    void supplier(const std::exception& error) { report(" Ошибка. Поставщик: " + m_name, error); }
+
+private:
+    void report(const std::string& context, const std::exception& error) {
+        m_ctx.trace.line(context);
+        m_ctx.trace.line(std::string(" Err: ") + error.what());
+        if (!m_reported) m_ctx.log.AppendMsg("Ошибка. Поставщик: " + m_name);
+        m_reported = true;
+    }
+
+    run::RunContext& m_ctx;
+    const std::string& m_name;
+    bool m_reported = false;
+};
+
+// The id of the first row of a lookup, 0 when none came back (or its id is NULL).
+std::int64_t lookUpId(db::Query& query, db::Sql sql) {
+    query.exec(std::move(sql));
+    std::int64_t id = 0;
+    if (!query.eof() && !query.fieldIsNull(0)) id = query.fieldInt(0);
+    query.close();
+    return id;
+}
+
+// Upsert by lookup: the row of the natural key, inserted first when missing.
+template <typename Select, typename Insert>
+std::int64_t findOrInsert(db::Query& query, Select select, Insert insert) {
+    std::int64_t id = lookUpId(query, select());
+    if (id == 0) {
+        query.exec(insert());
+        id = lookUpId(query, select());
+    }
+    return id;
+}
+
+// ---- categories ----
+
+std::string_view categoryIdText(std::string_view categoryText) {
+    return TextBefore(TextAfter(categoryText, "id=\""), "\"");
+}
+
+void importCategory(run::RunContext& ctx, std::int64_t supplierId, std::string_view categoryText,
+                    bool selfClosing) {
+    db::Query& q = ctx.writing;
+    const std::int32_t categoryId = ParseInt(categoryIdText(categoryText));
+    detail(ctx, " SupplierCatID: ", categoryId);
+
+    std::int32_t parentId = 0;
+    if (contains(categoryText, "parentId=\"") && !contains(categoryText, "parentId=\"\"")) {
+        parentId = ParseInt(TextBefore(TextAfter(categoryText, "parentId=\""), "\""));
+        detail(ctx, " SupplierParentCatID: ", parentId);
+    }
+
+    const std::string name =
+        selfClosing ? std::string() : plainXmlText(TextAfter(categoryText, ">"));
+    detail(ctx, " SupplierCatName: ", name);
+
+    auto select = [&] {
+        db::Sql s("SELECT id FROM category WHERE supplier_id=");
+        s.integer(supplierId) << " AND supplier_cat_id=";
+        s.integer(categoryId);
+        return s;
+    };
+    std::int64_t row = lookUpId(q, select());
+    if (row == 0) {
+        db::Sql s(
+            "INSERT INTO category (supplier_id, supplier_cat_id, supplier_parent_cat_id, name, en) "
+            "VALUES (");
+        s.integer(supplierId) << ", ";
+        s.integer(categoryId) << ", ";
+        s.integer(parentId) << ", ";
+        s.quoted(name) << ", 1)";
+        q.exec(std::move(s));
+        row = lookUpId(q, select());
+    }
+    if (row != 0) detail(ctx, " CatID: ", row);
+    if (row > 0) {
+        db::Sql s("UPDATE category SET supplier_parent_cat_id=");
+        s.integer(parentId) << ", name=";
+        s.quoted(name) << ", en=1 WHERE id=";
+        s.integer(row);
+        q.exec(std::move(s));
+    }
+}
+
+void importCategories(run::RunContext& ctx, std::int64_t supplierId, std::string_view text,
+                      SupplierErrors& errors) {
+    std::string_view block = TextBefore(TextAfter(text, "<categories>"), "</categories>");
+    db::WriteBatch batch(ctx.connection);
+    constexpr std::string_view kStart = "<category ";
+    constexpr std::string_view kEnd = "</category>";
+    for (std::size_t start; (start = block.find(kStart)) != std::string_view::npos;) {
+        block.remove_prefix(start + kStart.size());
+        // A self-closing element ends at its own "/>"; running on to the next
+        // "</category>" would swallow the following category into its name.
+        // (The first ">" never lies beyond the end tag, which holds one.)
+        const std::size_t close = block.find('>');
+        const bool selfClosing =
+            close != std::string_view::npos && close > 0 && block[close - 1] == '/';
+        std::string_view categoryText;
+        if (selfClosing) {
+            categoryText = block.substr(0, close - 1);
+            block.remove_prefix(close + 1);
+        } else {
+            categoryText = TextBefore(block, kEnd);
+            block = TextAfter(block, kEnd);
+        }
+
+        ctx.writing.close();
+        batch.step();
+        try {
+            importCategory(ctx, supplierId, categoryText, selfClosing);
+        } catch (const std::exception& e) {
+            errors.item(". Категория: ", categoryIdText(categoryText), e);
+        }
+    }
+    ctx.writing.close();
+    batch.finish();
+}
+
+// ---- offers ----
+
+// An element of an offer: its text up to the end tag, and the text after its
+// start tag, where a fallback element is looked for. Without the element the
+// value is empty and the cursor is the whole offer.
+struct Element {
+    bool found = false;
+    std::string_view value;
+    std::string_view cursor;
+};
+
+Element readElement(std::string_view text, std::string_view startTag, std::string_view endTag) {
+    const std::size_t pos = text.find(startTag);
+    if (pos == std::string_view::npos) return {false, {}, text};
+    const std::string_view cursor = text.substr(pos + startTag.size());
+    return {true, TextBefore(cursor, endTag), cursor};
+}
+
+// A plain-text element, or its fallback element after it when it is empty.
+std::string plainElement(std::string_view offer, std::string_view startTag, std::string_view endTag,
+                         std::string_view fallbackStart, std::string_view fallbackEnd) {
+    const Element element = readElement(offer, startTag, endTag);
+    std::string value = plainXmlText(element.value);
+    if (value.empty() && contains(element.cursor, fallbackStart))
+        value = plainXmlText(readElement(element.cursor, fallbackStart, fallbackEnd).value);
+    return value;
+}
+
+float priceElement(std::string_view offer, std::string_view startTag, std::string_view endTag) {
+    const Element element = readElement(offer, startTag, endTag);
+    if (!element.found) return 0.0f;
+    return toSingle(ParseFloat(NormalizeNumber(element.value)));
+}
+
+struct OfferKey {
+    std::int64_t supplierId;
+    std::int64_t number;
+    std::string_view code;
+};
+
+void appendKey(db::Sql& s, const OfferKey& key) {
+    s.integer(key.supplierId) << " AND supplier_prod_id=";
+    s.integer(key.number) << " AND supplier_prod_id_code=";
+    s.quoted(key.code);
+}
+
+void upsertGroup(db::Query& q, std::int64_t supplierId, std::int32_t groupId) {
+    const std::int64_t row = findOrInsert(
+        q,
+        [&] {
+            db::Sql s("SELECT id FROM productgroup WHERE supplier_id=");
+            s.integer(supplierId) << " AND supplier_group_id=";
+            s.integer(groupId);
+            return s;
+        },
+        [&] {
+            db::Sql s("INSERT INTO productgroup (supplier_id, supplier_group_id, en) VALUES (");
+            s.integer(supplierId) << ", ";
+            s.integer(groupId) << ", 1)";
+            return s;
+        });
+    if (row > 0) {
+        db::Sql s("UPDATE productgroup SET en=1 WHERE id=");
+        s.integer(row);
+        q.exec(std::move(s));
+    }
+}
+
+void upsertParameters(db::Query& q, const OfferKey& key, std::string_view offer) {
+    std::string_view rest = offer;
+    while (contains(rest, "<param ")) {
+        rest = TextAfter(rest, "<param ");
+        const std::string_view paramText = TextBefore(rest, "</param>");
+        rest = TextAfter(rest, "</param>");
+        const std::string_view cursor = TextAfter(paramText, "name=\"");
+        const std::string name = rawXmlText(TextBeforeEither(cursor, "\">", "\" "));
+        const std::string value = rawXmlText(TextAfter(cursor, "\">"));
+
+        const std::int64_t row = findOrInsert(
+            q,
+            [&] {
+                db::Sql s("SELECT id FROM parameter WHERE supplier_id=");
+                appendKey(s, key);
+                s << " AND name=";
+                s.quoted(name);
+                return s;
+            },
+            [&] {
+                db::Sql s(
+                    "INSERT INTO parameter (supplier_id, supplier_prod_id, supplier_prod_id_code, "
+                    "name, value, en) VALUES (");
+                s.integer(key.supplierId) << ", ";
+                s.integer(key.number) << ", ";
+                s.quoted(key.code) << ",";
+                s.quoted(name) << ", ";
+                s.quoted(value) << ", 1)";
+                return s;
+            });
+        if (row > 0) {
+            db::Sql s("UPDATE parameter SET value=");
+            s.quoted(value) << ", en=1 WHERE id=";
+            s.integer(row);
+            q.exec(std::move(s));
+        }
+    }
+}
+
+void upsertPictures(db::Query& q, const OfferKey& key, std::string_view offer) {
+    std::string_view rest = offer;
+    while (contains(rest, "<picture>")) {
+        rest = TextAfter(rest, "<picture>");
+        const std::string link = plainXmlText(TextBefore(rest, "</picture>"));
+        rest = TextAfter(rest, "</picture>");
+
+        const std::int64_t row = findOrInsert(
+            q,
+            [&] {
+                db::Sql s("SELECT id FROM picture WHERE supplier_id=");
+                appendKey(s, key);
+                s << " AND link=";
+                s.quoted(link);
+                return s;
+            },
+            [&] {
+                db::Sql s(
+                    "INSERT INTO picture (supplier_id, supplier_prod_id, supplier_prod_id_code, "
+                    "link, en) VALUES (");
+                s.integer(key.supplierId) << ", ";
+                s.integer(key.number) << ", ";
+                s.quoted(key.code) << ", ";
+                s.quoted(link) << ", 1)";
+                return s;
+            });
+        if (row > 0) {
+            db::Sql s("UPDATE picture SET en=1 WHERE id=");
+            s.integer(row);
+            q.exec(std::move(s));
+        }
+    }
+}
+
+std::string_view offerCode(std::string_view offer) {
+    return TextBefore(TextAfter(offer, " id=\""), "\"");
+}
+
+void importOffer(run::RunContext& ctx, std::int64_t supplierId, const std::string& supplierRule,
+                 std::string_view offer) {
+    db::Query& q = ctx.writing;
+    const OfferKey key{supplierId, ParseInt64(ExtractDigits(offerCode(offer))), offerCode(offer)};
+
+    std::int32_t quantity = 0;
+    std::int32_t stockStatus = -1;
+    if (contains(offer, " available=\"")) {
+        const std::string_view value = TextBefore(TextAfter(offer, " available=\""), "\"");
+        if (contains(value, "true")) {
+            quantity = 1;
+            stockStatus = 1;
+        }
+        if (contains(value, "false")) {
+            quantity = 0;
+            stockStatus = 0;
+        }
+    }
+
+    std::int32_t groupId = 0;
+    if (contains(offer, " group_id=\"")) {
+        groupId = ParseInt(TextBefore(TextAfter(offer, " group_id=\""), "\""));
+        if (groupId > 0) upsertGroup(q, supplierId, groupId);
+    }
+
+    // No test that the element exists: without it the cut yields no number.
+    const std::int32_t categoryId =
+        ParseInt(TextBefore(TextAfter(TextAfter(offer, "<categoryId"), ">"), "</categoryId>"));
+    const CategoryMarkup markup = ResolveCategoryMarkup(q, supplierId, categoryId, false);
+
+    const std::string name = plainElement(offer, "<name>", "</name>", "<model>", "</model>");
+    ctx.trace.line(" ProductName: " + name);
+    const std::string vendor = plainElement(offer, "<vendor>", "</vendor>", "<brend>", "</brend>");
+
+    {
+        const Element stock = readElement(offer, "<quantity_in_stock>", "</quantity_in_stock>");
+        if (stock.found) quantity = ParseInt(stock.value);
+        if (quantity == 0 && contains(stock.cursor, "<stock_quantity>"))
+            quantity =
+                ParseInt(readElement(stock.cursor, "<stock_quantity>", "</stock_quantity>").value);
+    }
+
+    const std::string vendorCode =
+        plainElement(offer, "<vendorCode>", "</vendorCode>", "<barcode>", "</barcode>");
+    const std::string description =
+        plainXmlText(readElement(offer, "<description>", "</description>").value);
+    const std::string currency =
+        rawXmlText(readElement(offer, "<currencyId>", "</currencyId>").value);
+
+    float price = 0.0f;
+    if (const Element element = readElement(offer, "<price>", "</price>"); element.found) {
+        price = toSingle(ParseFloat(NormalizeNumber(element.value)));
+        price = ApplyMarkup(price, markup.rule, markup.disabled, supplierRule, false, ctx.trace);
+    }
+    detail(ctx, " ProductPrice: ", FormatFixed2(price));
+    const float oldPrice = priceElement(offer, "<oldprice>", "</oldprice>");
+    const float vendorPrice = priceElement(offer, "<vendor_price>", "</vendor_price>");
+
+    const std::int64_t row = findOrInsert(
+        q,
+        [&] {
+            db::Sql s("SELECT id FROM product WHERE supplier_id=");
+            appendKey(s, key);
+            return s;
+        },
+        [&] {
+            db::Sql s(
+                "INSERT INTO product (supplier_id, supplier_category_id, supplier_prod_id, "
+                "supplier_prod_id_code,supplier_group_id, name, vendor, vendor_code, description, "
+                "currency, price, oldprice, vendor_price, qnt, en, stock_status) VALUES (");
+            s.integer(supplierId) << ", ";
+            s.integer(categoryId) << ", ";
+            s.integer(key.number) << ", ";
+            s.quoted(key.code) << ",";
+            s.integer(groupId) << ", ";
+            s.quoted(name) << ", ";
+            s.quoted(vendor) << ", ";
+            s.quoted(vendorCode) << ", ";
+            s.quoted(description) << ", ";
+            s.quoted(currency) << ", ";
+            s.price(price) << ", ";
+            s.price(oldPrice) << ", ";
+            s.price(vendorPrice) << ", ";
+            s.integer(quantity) << ", 1, ";
+            s.integer(stockStatus) << ")";
+            return s;
+        });
+    if (row > 0) {
+        db::Sql s("UPDATE product SET supplier_category_id=");
+        s.integer(categoryId) << ",supplier_group_id=";
+        s.integer(groupId) << ", name=";
+        s.quoted(name) << ", vendor=";
+        s.quoted(vendor) << ", vendor_code=";
+        s.quoted(vendorCode) << ", description=";
+        s.quoted(description) << ", currency=";
+        s.quoted(currency) << ", price=";
+        s.price(price) << ", oldprice=";
+        s.price(oldPrice) << ", vendor_price=";
+        s.price(vendorPrice) << ", qnt=";
+        s.integer(quantity) << ", en=" << FlagText(!markup.disabled) << ", stock_status=";
+        s.integer(stockStatus) << " WHERE id=";
+        s.integer(row);
+        q.exec(std::move(s));
+    }
+
+    upsertParameters(q, key, offer);
+    upsertPictures(q, key, offer);
+}
+
+void importOffers(run::RunContext& ctx, std::int64_t supplierId, const std::string& supplierRule,
+                  std::string_view text, SupplierErrors& errors) {
+    std::string_view block = TextBefore(TextAfter(text, "<offers>"), "</offers>");
+    db::WriteBatch batch(ctx.connection);
+    constexpr std::string_view kStart = "<offer";
+    for (std::size_t start; (start = block.find(kStart)) != std::string_view::npos;) {
+        block.remove_prefix(start + kStart.size());
+        const std::string_view offer = TextBefore(block, "</offer");
+        block = TextAfter(block, "</offer>");
+
+        ctx.writing.close();
+        batch.step();
+        try {
+            importOffer(ctx, supplierId, supplierRule, offer);
+        } catch (const std::exception& e) {
+            errors.item(". Товар: ", offerCode(offer), e);
+        }
+    }
+    ctx.writing.close();
+    batch.finish();
+}
+
+struct XmlSupplier {
+    std::int64_t id;
+    std::string name;
+    std::int64_t utf;
+    std::string rule;
+};
+
+}  // namespace
+
+void ImportXmlCategories(run::RunContext& ctx, std::int64_t supplierId,
+                         const std::string& supplierName, std::string_view text) {
+    SupplierErrors errors(ctx, supplierName);
+    importCategories(ctx, supplierId, text, errors);
+}
+
+void ImportXmlOffers(run::RunContext& ctx, std::int64_t supplierId, const std::string& supplierName,
+                     const std::string& supplierRule, std::string_view text) {
+    SupplierErrors errors(ctx, supplierName);
+    importOffers(ctx, supplierId, supplierRule, text, errors);
+}
+
+void ImportXmlFeeds(run::RunContext& ctx) {
+    ctx.trace.phase("Обрабатываем XML файлы поставщиков");
+
+    // Read to the end before writing: a reader left open across another
+    // connection's commit could not start writing afterwards.
+    std::vector<XmlSupplier> suppliers;
+    ctx.reading.exec(
+        db::Sql("SELECT id, name, link, utf, margin FROM supplier WHERE en=1 AND type='xml'"));
+    for (; !ctx.reading.eof(); ctx.reading.next()) {
+        suppliers.push_back({ctx.reading.fieldInt(0), ctx.reading.fieldText(1),
+                             ctx.reading.fieldInt(3), ctx.reading.fieldText(4)});
+    }
+    ctx.reading.close();
+
+    for (const XmlSupplier& supplier : suppliers) {
+        ctx.trace.phase("Поставщик: " + supplier.name);
+        SupplierErrors errors(ctx, supplier.name);
+        try {
+            const std::string text = LoadFeedText(ctx.feedPath(supplier.id), supplier.utf);
+            detail(ctx, " SupplierNeedUTF: ", supplier.utf);
+            importCategories(ctx, supplier.id, text, errors);
+            importOffers(ctx, supplier.id, supplier.rule, text, errors);
+        } catch (const std::exception& e) {
+            errors.supplier(e);
+        }
+    }
+}
+
+}  // namespace tarnwell::feed
