@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build"
+BUILD_TARGET=tarnwell "$root/scripts/build.sh" "$root/build"
 
 demo="$root/demo"
 rm -rf "$demo"

@@ -86,8 +86,10 @@ CREATE TABLE parameter (
     value                   TEXT DEFAULT '',
     en                      INTEGER DEFAULT 0
 );
-CREATE INDEX parameter_natural
-    ON parameter (supplier_id, supplier_prod_id, supplier_prod_id_code, name);
+-- A product's own key only: its few rows are then read in the order they were
+-- first written, so parameters and pictures keep the supplier's order (the
+-- first picture is the product's main one).
+CREATE INDEX parameter_product ON parameter (supplier_id, supplier_prod_id, supplier_prod_id_code);
 
 CREATE TABLE picture (
     id                      INTEGER PRIMARY KEY,
@@ -97,8 +99,7 @@ CREATE TABLE picture (
     link                    TEXT DEFAULT '',
     en                      INTEGER DEFAULT 0
 );
-CREATE INDEX picture_natural
-    ON picture (supplier_id, supplier_prod_id, supplier_prod_id_code, link);
+CREATE INDEX picture_product ON picture (supplier_id, supplier_prod_id, supplier_prod_id_code);
 
 CREATE TABLE productgroup (
     id                      INTEGER PRIMARY KEY,
