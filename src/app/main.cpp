@@ -1,5 +1,6 @@
-// The tarnwell program: a processing run from the command line (for timers),
-// or the preparation of a new program folder.
+// The tarnwell program: the main window (without arguments, or with --folder
+// alone), a processing run from the command line (for timers), or the
+// preparation of a new program folder.
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
 #include "app/Program.h"
+#include "app/gui/TF_Main.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "run/ProcessPrices.h"
@@ -19,6 +23,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage:\n"
+    "  tarnwell [--folder DIR]         the main window; DIR as for --run\n"
     "  tarnwell --run [--folder DIR]   one processing run without a window; DIR holds\n"
     "                                  Data.db3 and tarnwell.ini (default: the program's folder)\n"
     "  tarnwell --init DIR             create DIR with a new Data.db3 and its tmp folder\n"
@@ -63,6 +68,14 @@ int runOnce(const std::string& folder) {
     return outcome.succeeded() ? 0 : 1;
 }
 
+int showMainWindow(int& argc, char** argv, const std::string& folder) {
+    QApplication application(argc, argv);
+    tarnwell::app::Program program;
+    tarnwell::gui::TF_Main window(program, folder);
+    window.show();
+    return application.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +94,8 @@ int main(int argc, char** argv) {
             std::cout << "Создана папка программы: " << args[1] << "\n";
             return 0;
         }
+        if (args.empty()) return showMainWindow(argc, argv, tarnwell::app::ExecutableFolder());
+        if (args.size() == 2 && args[0] == "--folder") return showMainWindow(argc, argv, args[1]);
         if (!args.empty() && args[0] == "--run") {
             std::optional<std::string> folder;
             for (std::size_t i = 1; i < args.size(); ++i) {
