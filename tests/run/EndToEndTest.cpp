@@ -4,6 +4,9 @@
 // an optional tarnwell.ini, and what the run must leave: expected-msg.txt,
 // expected-catalogue.xml (its date is not compared) and, when not 0,
 // expected-exit.
+//
+// TARNWELL_E2E_UPDATE=1 writes what the run left as the new expectations, to
+// be read and checked by hand before they are committed.
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,13 @@ TEST_P(EndToEndTest, RunLeavesTheExpectedCatalogueAndMessages) {
     if (fs::exists(caseDir / "tarnwell.ini")) fs::copy(caseDir / "tarnwell.ini", folder + "tarnwell.ini");
 
     const ProgramResult result = RunTarnwell({"--run", "--folder", folder});
+    if (std::getenv("TARNWELL_E2E_UPDATE")) {
+        writeFile(caseDir / "expected-msg.txt", replaceAll(readFile(folder + "msg.txt"), "\r\n", "\n"));
+        writeFile(caseDir / "expected-catalogue.xml",
+                  replaceAll(undated(readFile(folder + "YML_for_import.xml")), "\r\n", "\n"));
+        if (result.status != 0) writeFile(caseDir / "expected-exit", std::to_string(result.status) + "\n");
+        writeFile(caseDir / "actual-log.txt", readFile(folder + "log.txt"));
+    }
     int expectedExit = 0;
     if (fs::exists(caseDir / "expected-exit")) expectedExit = std::stoi(readFile(caseDir / "expected-exit"));
     EXPECT_EQ(result.status, expectedExit) << result.output;
