@@ -1,0 +1,167 @@
+#include "db/SupplierStore.h"
+
+#include <utility>
+
+#include "db/WindowQuery.h"
+
+namespace tarnwell::db {
+
+using excel::ExcelSettings;
+
+const ExcelSettingsColumn kExcelSettingsFields[23] = {
+    {"page_category", &ExcelSettings::pageCategory},
+    {"pc_row_first", &ExcelSettings::pcRowFirst},
+    {"pc_col_category_id", &ExcelSettings::pcColCategoryId},
+    {"pc_col_parent_category_id", &ExcelSettings::pcColParentCategoryId},
+    {"pc_col_category_name", &ExcelSettings::pcColCategoryName},
+    {"page_product", &ExcelSettings::pageProduct},
+    {"pp_row_first", &ExcelSettings::ppRowFirst},
+    {"pp_col_supplier_product_id", &ExcelSettings::ppColSupplierProductId},
+    {"pp_col_supplier_category_id", &ExcelSettings::ppColSupplierCategoryId},
+    {"pp_col_product_vendor_code", &ExcelSettings::ppColProductVendorCode},
+    {"pp_col_product_name", &ExcelSettings::ppColProductName},
+    {"pp_col_product_description", &ExcelSettings::ppColProductDescription},
+    {"pp_col_product_price", &ExcelSettings::ppColProductPrice},
+    {"pp_col_product_currency", &ExcelSettings::ppColProductCurrency},
+    {"pp_col_product_vendor", &ExcelSettings::ppColProductVendor},
+    {"pp_col_product_qnt", &ExcelSettings::ppColProductQnt},
+    {"pp_col_product_group", &ExcelSettings::ppColProductGroup},
+    {"pp_col_product_image", &ExcelSettings::ppColProductImage},
+    {"pp_parameter_col_first", &ExcelSettings::ppParameterColFirst},
+    {"pp_parameter_col_last", &ExcelSettings::ppParameterColLast},
+    {"pp_parameter_step", &ExcelSettings::ppParameterStep},
+    {"pp_parameter_name", &ExcelSettings::ppParameterName},
+    {"pp_parameter_value", &ExcelSettings::ppParameterValue},
+};
+
+namespace {
+
+constexpr const char* kSupplierColumns =
+    "SELECT id, name, en, link, type, utf, margin FROM supplier";
+
+SupplierRecord readSupplier(const WindowQuery& q) {
+    SupplierRecord r;
+    r.id = q.fieldInt(0);
+    r.name = q.fieldText(1);
+    r.en = q.fieldInt(2);
+    r.link = q.fieldText(3);
+    r.type = q.fieldText(4);
+    r.utf = q.fieldInt(5);
+    r.margin = q.fieldText(6);
+    return r;
+}
+
+// The first row's first column of a SELECT, when there is a row and it is not NULL.
+std::optional<std::int64_t> firstId(WindowQuery& q, Sql sql) {
+    q.exec(std::move(sql));
+    if (q.eof() || q.fieldIsNull(0)) return std::nullopt;
+    return q.fieldInt(0);
+}
+
+}  // namespace
+
+void SupplierStore::loadSuppliers(std::vector<SupplierRecord>& out) {
+    WindowQuery q(m_connection, m_trace);
+    q.exec(Sql(kSupplierColumns));
+    while (!q.eof()) {
+        out.push_back(readSupplier(q));
+        q.next();
+    }
+}
+
+void SupplierStore::saveEnabled(std::int64_t id, bool enabled) {
+    WindowQuery q(m_connection, m_trace);
+    Sql sql("UPDATE supplier SET en=");
+    sql << (enabled ? "1" : "0") << " WHERE id=";
+    sql.integer(id);
+    q.exec(std::move(sql));
+}
+
+std::optional<SupplierRecord> SupplierStore::loadSupplier(std::int64_t id) {
+    WindowQuery q(m_connection, m_trace);
+    Sql sql(kSupplierColumns);
+    sql << " WHERE id=";
+    sql.integer(id);
+    q.exec(std::move(sql));
+    if (q.eof()) return std::nullopt;
+    return readSupplier(q);
+}
+
+std::optional<ExcelSettings> SupplierStore::loadExcelSettings(std::int64_t supplierId) {
+    WindowQuery q(m_connection, m_trace);
+    Sql sql("SELECT supplier_id, ");
+    sql << excel::kExcelSettingsColumns << " FROM supplier_excel_settings WHERE supplier_id=";
+    sql.integer(supplierId);
+    q.exec(std::move(sql));
+    if (q.eof()) return std::nullopt;
+    return excel::ReadExcelSettings(q.query(), 1);
+}
+
+bool SupplierStore::nameTaken(const std::string& name, std::int64_t exceptId) {
+    WindowQuery q(m_connection, m_trace);
+    Sql sql("SELECT id FROM supplier WHERE name=");
+    sql.quoted(name) << " AND id<>";
+    sql.integer(exceptId);
+    return firstId(q, std::move(sql)).has_value();
+}
+
+void SupplierStore::insertSupplier(const SupplierRecord& r) {
+    WindowQuery q(m_connection, m_trace);
+    Sql sql("INSERT INTO Supplier (name, link, type, utf, margin) VALUES (");
+    sql.quoted(r.name) << ", ";
+    sql.quoted(r.link) << ", ";
+    sql.quoted(r.type) << ", ";
+    sql.integer(r.utf) << ", ";
+    sql.quoted(r.margin) << ")";
+    q.exec(std::move(sql), " BB SQL: ");
+}
+
+void SupplierStore::updateSupplier(const SupplierRecord& r) {
+    WindowQuery q(m_connection, m_trace);
+    Sql sql("UPDATE Supplier SET name=");
+    sql.quoted(r.name) << ", link=";
+    sql.quoted(r.link) << ", type=";
+    sql.quoted(r.type) << ", utf=";
+    sql.integer(r.utf) << ", margin=";
+    sql.quoted(r.margin) << " WHERE id=";
+    sql.integer(r.id);
+    q.exec(std::move(sql), " BB SQL: ");
+}
+
+std::optional<std::int64_t> SupplierStore::findSupplierId(const std::string& name) {
+    WindowQuery q(m_connection, m_trace);
+    Sql sql("SELECT id FROM supplier WHERE name=");
+    sql.quoted(name) << " AND id<>0";
+    return firstId(q, std::move(sql));
+}
+
+void SupplierStore::saveExcelSettings(std::int64_t supplierId, const ExcelSettings& settings) {
+    WindowQuery q(m_connection, m_trace);
+    Sql find("SELECT supplier_id FROM supplier_excel_settings WHERE supplier_id=");
+    find.integer(supplierId);
+    if (firstId(q, std::move(find))) {
+        Sql sql("UPDATE supplier_excel_settings SET ");
+        bool first = true;
+        for (const auto& f : kExcelSettingsFields) {
+            sql << (first ? " " : ", ") << f.column << "=";
+            sql.integer(settings.*f.field);
+            first = false;
+        }
+        sql << " WHERE supplier_id=";
+        sql.integer(supplierId);
+        q.exec(std::move(sql));
+        return;
+    }
+    Sql sql("INSERT INTO supplier_excel_settings (supplier_id");
+    for (const auto& f : kExcelSettingsFields) sql << ", " << f.column;
+    sql << ")  VALUES (";
+    sql.integer(supplierId);
+    for (const auto& f : kExcelSettingsFields) {
+        sql << ", ";
+        sql.integer(settings.*f.field);
+    }
+    sql << ")";
+    q.exec(std::move(sql));
+}
+
+}  // namespace tarnwell::db

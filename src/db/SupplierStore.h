@@ -1,0 +1,70 @@
+#pragma once
+// What the supplier list and the supplier editor read and write: the supplier
+// rows, their uniqueness by name and the Excel settings row of a supplier.
+// Every method runs on a window's own query; a failing statement is logged
+// (" Err SQL: ", " Err: ") and thrown as StoreError for the window to show or not.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "excel/ExcelSettings.h"
+
+namespace tarnwell::app {
+class Trace;
+}
+
+namespace tarnwell::db {
+
+class Connection;
+
+struct SupplierRecord {
+    std::int64_t id = 0;
+    std::string name;
+    std::int64_t en = 0;
+    std::string link;
+    std::string type;
+    std::int64_t utf = 0;  // 1: the feed is UTF-8, 0: Windows-1251
+    std::string margin;
+};
+
+// The 23 settings in the order the editor shows and writes them, each with its column.
+struct ExcelSettingsColumn {
+    const char* column;
+    int excel::ExcelSettings::*field;
+};
+extern const ExcelSettingsColumn kExcelSettingsFields[23];
+
+class SupplierStore {
+public:
+    // connection may be null (Data.db3 did not open): every call then fails.
+    SupplierStore(Connection* connection, const app::Trace& trace)
+        : m_connection(connection), m_trace(trace) {}
+
+    // Appends every supplier to out in the database's order; the rows read
+    // before a failure stay there.
+    void loadSuppliers(std::vector<SupplierRecord>& out);
+    // Switches one supplier on or off for the runs.
+    void saveEnabled(std::int64_t id, bool enabled);
+
+    std::optional<SupplierRecord> loadSupplier(std::int64_t id);
+    std::optional<excel::ExcelSettings> loadExcelSettings(std::int64_t supplierId);
+
+    // True when a supplier other than exceptId already carries name (compared as
+    // the database compares text).
+    bool nameTaken(const std::string& name, std::int64_t exceptId);
+    // name, link, type, utf and margin of record; en keeps the column default.
+    void insertSupplier(const SupplierRecord& record);
+    void updateSupplier(const SupplierRecord& record);
+    // The id of the supplier called name, if there is one.
+    std::optional<std::int64_t> findSupplierId(const std::string& name);
+    // Updates the supplier's settings row, or inserts it when there is none.
+    void saveExcelSettings(std::int64_t supplierId, const excel::ExcelSettings& settings);
+
+private:
+    Connection* m_connection;
+    const app::Trace& m_trace;
+};
+
+}  // namespace tarnwell::db
