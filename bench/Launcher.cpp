@@ -104,6 +104,10 @@ bool getStrings(const std::string& in, std::size_t& pos, std::vector<std::string
         result.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         result.maxRssKb = usage.ru_maxrss;
+        const auto toSeconds = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        };
+        result.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
         if (!writeAll(out, &result, sizeof result)) ::_exit(0);
     }
 }

@@ -16,9 +16,10 @@ namespace tarnwell::bench {
 class Launcher {
 public:
     struct Result {
-        int waitStatus = 0;  // as wait4 gives it
-        long maxRssKb = 0;   // the program's peak resident memory
-        double seconds = 0;  // from fork to the end of wait4
+        int waitStatus = 0;     // as wait4 gives it
+        long maxRssKb = 0;      // the program's peak resident memory
+        double seconds = 0;     // from fork to the end of wait4
+        double cpuSeconds = 0;  // user and system time of the program
         bool exitedWith(int code) const;
     };
 

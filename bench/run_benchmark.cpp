@@ -332,9 +332,11 @@ Figures benchmark(Launcher& launcher, int port, const fs::path& work, std::size_
         RunFigures second = runProgram(launcher, folder, "second");
         for (const auto* run : {&first, &second}) {
             std::printf(
-                "  %s run: %s, %.2f s, %zu <offer lines, %zu <category lines, %zu Err lines\n",
+                "  %s run: %s, %.2f s (CPU %.2f s), %zu <offer lines, %zu <category lines, %zu "
+                "Err lines\n",
                 run == &first ? "first" : "second", statusText(run->process).c_str(),
-                run->process.seconds, run->offerLines, run->categoryLines, run->errorLines);
+                run->process.seconds, run->process.cpuSeconds, run->offerLines, run->categoryLines,
+                run->errorLines);
             f.peakKb = std::max(f.peakKb, run->process.maxRssKb);
             f.allCorrect = f.allCorrect && run->ok(n);
         }
