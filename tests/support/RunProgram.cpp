@@ -1,6 +1,10 @@
 #include "support/RunProgram.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -14,9 +18,11 @@ extern char** environ;
 
 namespace tarnwell::test {
 
-ProgramResult RunTarnwell(const std::vector<std::string>& args) {
-    TempDir dir;
-    const std::string outputPath = (dir.path() / "output.txt").string();
+RunningTarnwell::RunningTarnwell(const std::vector<std::string>& args) {
+    char pattern[] = "/tmp/tarnwell-run-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    m_outputDir = pattern;
+    m_outputPath = m_outputDir + "/output.txt";
     std::vector<std::string> argv{TARNWELL_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
@@ -25,20 +31,38 @@ ProgramResult RunTarnwell(const std::vector<std::string>& args) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 1, m_outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    m_pid = pid;
+}
+
+RunningTarnwell::~RunningTarnwell() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
     }
+    std::error_code ec;
+    std::filesystem::remove_all(m_outputDir, ec);
+}
+
+ProgramResult RunningTarnwell::wait() {
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
     ProgramResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.output = readFile(outputPath);
+    result.output = readFile(m_outputPath);
     return result;
+}
+
+ProgramResult RunTarnwell(const std::vector<std::string>& args) {
+    return RunningTarnwell(args).wait();
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {

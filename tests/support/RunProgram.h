@@ -14,6 +14,21 @@ struct ProgramResult {
 // Runs TARNWELL_BINARY with args to its end.
 ProgramResult RunTarnwell(const std::vector<std::string>& args);
 
+// The same in two steps, for tests that act while the program runs.
+class RunningTarnwell {
+public:
+    explicit RunningTarnwell(const std::vector<std::string>& args);
+    ~RunningTarnwell();
+    RunningTarnwell(const RunningTarnwell&) = delete;
+    RunningTarnwell& operator=(const RunningTarnwell&) = delete;
+    ProgramResult wait();
+
+private:
+    std::string m_outputDir;
+    std::string m_outputPath;
+    int m_pid = -1;
+};
+
 // The lines of a text file without their CR LF ends.
 std::vector<std::string> ReadLines(const std::string& path);
 // Log lines with the timestamp cut off.
