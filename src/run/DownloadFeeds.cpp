@@ -1,0 +1,102 @@
+#include "run/DownloadFeeds.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "run/HttpClient.h"
+#include "run/RunContext.h"
+
+namespace tarnwell::run {
+
+namespace {
+
+struct Supplier {
+    std::int64_t id = 0;
+    std::string name;
+    std::string link;
+};
+
+// Reads the whole selection first: the run never keeps a result open while the
+// download takes minutes.
+std::vector<Supplier> readSuppliers(RunContext& ctx) {
+    std::vector<Supplier> suppliers;
+    auto& q = ctx.reading;
+    q.exec("SELECT id, name, link, utf, margin FROM supplier WHERE en=1 AND type='xml'");
+    while (!q.eof()) {
+        Supplier s;
+        s.id = q.fieldInt(0);
+        s.name = q.fieldText(1);
+        s.link = q.fieldText(2);
+        suppliers.push_back(std::move(s));
+        q.next();
+    }
+    q.close();
+    return suppliers;
+}
+
+// The transfer goes into this file; only a complete one is renamed over the feed.
+std::string partialPath(const std::string& feedPath) {
+    return feedPath + ".part";
+}
+
+void removeQuietly(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+void fetch(HttpClient& http, const std::string& link, std::ofstream& file,
+           const std::string& tempPath, const std::string& feedPath) {
+    http.get(link, file);
+    file.close();
+    if (file.fail()) throw std::runtime_error("Cannot write file \"" + tempPath + "\"");
+    std::error_code ec;
+    std::filesystem::rename(tempPath, feedPath, ec);
+    if (ec) throw std::runtime_error("Cannot replace file \"" + feedPath + "\": " + ec.message());
+}
+
+}  // namespace
+
+void DownloadFeeds(RunContext& ctx, HttpClient& http) {
+    ctx.trace.phase("Качаем XML файлы поставщиков");
+    const std::vector<Supplier> suppliers = readSuppliers(ctx);
+
+    for (const Supplier& supplier : suppliers) {
+        const std::string feedPath = ctx.feedPath(supplier.id);
+        // With Debug on, a feed already on disk is reused: developers re-run the
+        // import without fetching again.
+        if (ctx.trace.debug() && fileExists(feedPath)) continue;
+
+        const std::string tempPath = partialPath(feedPath);
+        std::ofstream file(tempPath, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            const int error = errno;
+            throw std::runtime_error("Cannot create file \"" + tempPath +
+                                     "\": " + std::strerror(error));
+        }
+
+        ctx.trace.line(" Качаем файл: " + supplier.link);
+        try {
+            fetch(http, supplier.link, file, tempPath, feedPath);
+        } catch (const std::exception& e) {
+            if (file.is_open()) file.close();
+            removeQuietly(tempPath);
+            ctx.trace.phase("Ошибка. Поставщик: " + supplier.name);
+            ctx.trace.line(std::string(" Err: ") + e.what());
+            if (fileExists(feedPath)) ctx.trace.line(" Используется предыдущий файл: " + feedPath);
+        }
+    }
+}
+
+}  // namespace tarnwell::run

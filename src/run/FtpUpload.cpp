@@ -1,0 +1,255 @@
+#include "run/FtpUpload.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/RunLog.h"
+#include "app/ShopSettings.h"
+#include "app/Trace.h"
+#include "run/CurlHandle.h"
+
+namespace tarnwell::run {
+
+namespace {
+
+constexpr long kConnectSeconds = 30;
+constexpr long kStallSeconds = 300;
+constexpr std::chrono::milliseconds kDrainLimit{5000};
+constexpr std::chrono::milliseconds kDrainSilence{1000};
+
+// A URL path that libcurl hands to the server unchanged: every byte that is not
+// unreserved is escaped, the leading "/" too, so the server gets an absolute path.
+std::string urlPath(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~';
+        if (unreserved || (c == '/' && i > 0)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+class LocalFile {
+public:
+    explicit LocalFile(const std::string& path) : m_file(std::fopen(path.c_str(), "rb")) {
+        if (!m_file) m_error = std::strerror(errno);
+    }
+    ~LocalFile() {
+        if (m_file) std::fclose(m_file);
+    }
+    LocalFile(const LocalFile&) = delete;
+    LocalFile& operator=(const LocalFile&) = delete;
+
+    std::FILE* get() const { return m_file; }
+    const std::string& error() const { return m_error; }
+    curl_off_t size() const {
+        struct stat info {};
+        return fstat(fileno(m_file), &info) == 0 ? static_cast<curl_off_t>(info.st_size) : -1;
+    }
+
+private:
+    std::FILE* m_file;
+    std::string m_error;
+};
+
+// One FTP session: connect, TLS, login and, when a file is given, the upload,
+// in one transfer. The server's replies tell whether the login got through, so
+// an error is known to belong to the connection or to the upload.
+class Session {
+public:
+    explicit Session(const app::FtpAccess& access) {
+        CurlHandle& c = m_curl;
+        c.set(CURLOPT_PROTOCOLS_STR, "ftp");
+        // Credentials outside the URL: the password may hold "@" and ":".
+        c.set(CURLOPT_USERNAME, access.login.c_str());
+        c.set(CURLOPT_PASSWORD, access.password.c_str());
+        c.set(CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+        c.set(CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+        c.set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        c.set(CURLOPT_SSL_VERIFYPEER, 0L);
+        c.set(CURLOPT_SSL_VERIFYHOST, 0L);
+        // Servers that demand the control connection's TLS session on the data
+        // connection need the session cache.
+        c.set(CURLOPT_SSL_SESSIONID_CACHE, 1L);
+        c.set(CURLOPT_PROXY, "");
+        c.set(CURLOPT_FTPPORT, static_cast<const char*>(nullptr));  // passive
+        c.set(CURLOPT_TRANSFERTEXT, 0L);
+        // STOR with the whole path, no CWD: a missing folder fails the upload.
+        c.set(CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+        c.set(CURLOPT_PATH_AS_IS, 1L);
+        c.set(CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+        c.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        c.set(CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+        c.set(CURLOPT_CLOSESOCKETFUNCTION, &Session::onClose);
+        c.set(CURLOPT_HEADERFUNCTION, &Session::onReply);
+        c.set(CURLOPT_HEADERDATA, this);
+        m_base = "ftp://" + access.host + ":" + std::to_string(access.port) + "/";
+    }
+
+    // Logs in and stores file under remotePath, replacing what is there.
+    void upload(const LocalFile& file, const std::string& remotePath) {
+        CurlHandle& c = m_curl;
+        c.set(CURLOPT_UPLOAD, 1L);
+        c.set(CURLOPT_APPEND, 0L);
+        c.set(CURLOPT_READFUNCTION, &Session::onRead);
+        c.set(CURLOPT_READDATA, file.get());
+        c.set(CURLOPT_INFILESIZE_LARGE, file.size());
+        run(m_base + urlPath(remotePath));
+    }
+
+    // Logs in without a transfer.
+    void login() {
+        m_curl.set(CURLOPT_NOBODY, 1L);
+        run(m_base);
+    }
+
+    bool loggedIn() const { return m_loggedIn; }
+    // Empty after success.
+    const std::string& error() const { return m_error; }
+
+private:
+    void run(const std::string& url) {
+        m_curl.set(CURLOPT_URL, url.c_str());
+        const CURLcode code = m_curl.perform();
+        if (code == CURLE_OK) return;
+        m_error = m_curl.errorText(code);
+        // The server's own words say more than the bare reply code.
+        if (!m_lastReply.empty() && (m_lastReply[0] == '4' || m_lastReply[0] == '5'))
+            m_error += " (server: " + m_lastReply + ")";
+    }
+
+    // With TLS 1.3 the server sends session tickets on the data connection,
+    // which an upload never reads. Closing a socket with unread input sends a
+    // reset instead of an orderly end, and the reset can destroy the file's
+    // last bytes before the server has read them (it then answers "426
+    // Failure reading network stream"). So the socket is half-closed and what
+    // the server still sends is read until it closes its side, falls silent
+    // or takes too long.
+    static int onClose(void*, curl_socket_t fd) {
+        using namespace std::chrono;
+        shutdown(fd, SHUT_WR);
+        const auto deadline = steady_clock::now() + kDrainLimit;
+        char buffer[4096];
+        for (;;) {
+            const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+            const auto wait = std::min(left, kDrainSilence);
+            if (wait.count() <= 0) break;
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0) break;
+            if (recv(fd, buffer, sizeof buffer, 0) <= 0) break;
+        }
+        return close(fd);
+    }
+
+    static std::size_t onRead(char* data, std::size_t size, std::size_t count, void* file) {
+        return std::fread(data, size, count, static_cast<std::FILE*>(file));
+    }
+
+    // libcurl hands over the server's replies line by line. Only a reply's
+    // last line counts ("230 ..." after any "230-..." lines), so a banner line
+    // that happens to begin with digits is never taken for a login.
+    static std::size_t onReply(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* session = static_cast<Session*>(self);
+        const std::size_t bytes = size * count;
+        std::string line(data, bytes);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        session->onReplyLine(std::move(line));
+        return bytes;
+    }
+
+    void onReplyLine(std::string line) {
+        const bool coded = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                           std::isdigit(static_cast<unsigned char>(line[1])) &&
+                           std::isdigit(static_cast<unsigned char>(line[2]));
+        if (!m_openReply.empty()) {
+            if (!line.starts_with(m_openReply + " ")) return;  // inside a multi-line reply
+            m_openReply.clear();
+        } else if (!coded) {
+            return;
+        } else if (line.size() > 3 && line[3] == '-') {
+            m_openReply = line.substr(0, 3);
+            return;
+        }
+        // 230/232: the user is logged in.
+        if (line.starts_with("230") || line.starts_with("232")) m_loggedIn = true;
+        m_lastReply = std::move(line);
+    }
+
+    CurlHandle m_curl;
+    std::string m_base;
+    std::string m_openReply;  // the code of a multi-line reply still open
+    std::string m_lastReply;
+    std::string m_error;
+    bool m_loggedIn = false;
+};
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void FTPSend(const std::string& filePath, const std::string& access, app::RunLog& logList,
+             const app::Trace& trace) {
+    // Debug is read at every line, like everywhere else.
+    const auto detail = [&](const std::string& text) {
+        if (trace.debug()) logList.AppendLog(text);
+    };
+
+    const app::FtpAccess ftp = app::ParseAccessFTP(access);
+    detail(" FTPSendLogin: " + ftp.login);
+    detail(" FTPSendPass: *****");
+    detail(" FTPSendServer: " + ftp.host);
+    detail(" FTPSendPort: " + std::to_string(ftp.port));
+    detail(" FTPSendCatalog: " + ftp.folder);
+
+    const std::string fileName = FileNameOf(filePath);
+    logList.AppendLog(" FTPSendFileName: " + fileName + " to " + ftp.host + ftp.folder);
+    trace.detail(" Отправка файла по FTP");
+
+    std::string uploadError;
+    {
+        Session session(ftp);
+        const LocalFile file(filePath);
+        if (file.get()) {
+            session.upload(file, ftp.folder + fileName);
+            uploadError = session.error();
+        } else {
+            session.login();
+            uploadError = "Cannot open file \"" + filePath + "\": " + file.error();
+        }
+
+        if (!session.loggedIn()) {
+            const std::string& error = session.error();
+            logList.AppendLog(" Err: " + (error.empty() ? std::string("Login failed") : error));
+            detail(" Ошибка авторизации FTP");
+        } else if (uploadError.empty()) {
+            detail(" Файл успешно загружен");
+        } else {
+            logList.AppendLog(" Err: " + uploadError);
+        }
+        detail(" Завершили сеанс FTP");
+    }  // the session ends here (QUIT); a failing goodbye has nothing left to lose
+}
+
+}  // namespace tarnwell::run

@@ -1,0 +1,200 @@
+// The catalogue upload against a real vsftpd: explicit TLS required on the
+// control and data connections, TLS session reuse required.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/RunLog.h"
+#include "app/ShopSettings.h"
+#include "app/Trace.h"
+#include "feed/TextRoutines.h"
+#include "run/FtpUpload.h"
+#include "support/LocalServers.h"
+#include "support/TempDir.h"
+
+namespace tarnwell::run {
+namespace {
+
+namespace fs = std::filesystem;
+
+#define REQUIRE_FTP_SERVER()                                        \
+    do {                                                            \
+        const std::string why = FtpTestServer::unavailableReason(); \
+        if (!why.empty()) GTEST_SKIP() << why;                      \
+    } while (false)
+using test::FtpTestServer;
+using test::readFile;
+using test::writeFile;
+using Lines = std::vector<std::string>;
+
+class FtpUploadTest : public ::testing::Test {
+protected:
+    void SetUp() override { file = dir.folder() + "YML_for_import.xml"; }
+
+    void send(const std::string& access) { FTPSend(file, access, log, trace); }
+
+    Lines texts() const {
+        Lines result;
+        for (const auto& line : log.logLines()) result.push_back(line.substr(23));
+        return result;
+    }
+
+    // The five lines of the access string's pieces, logged with Debug.
+    static Lines pieces(const FtpTestServer& server, const std::string& folder) {
+        return {" FTPSendLogin: tarnwellftp", " FTPSendPass: *****", " FTPSendServer: 127.0.0.1",
+                " FTPSendPort: " + std::to_string(server.port()), " FTPSendCatalog: " + folder};
+    }
+
+    static Lines join(Lines a, const Lines& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    test::TempDir dir;
+    std::string file;
+    app::RunLog log;
+    app::ShopSettings settings;
+    app::Trace trace{log, settings};
+};
+
+// A catalogue big enough for many reads and TLS records, with CR LF and UTF-8.
+std::string catalogue(char variant) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "<offer id=\"" + std::to_string(i) + "\">Товар " + variant + "</offer>\r\n";
+    return text;
+}
+
+TEST_F(FtpUploadTest, UploadsOverTlsLoggingEveryStepWithDebug) {
+    REQUIRE_FTP_SERVER();
+    FtpTestServer server;
+    settings.setDebug(true);
+    writeFile(file, catalogue('a'));
+
+    send(server.access());
+
+    EXPECT_EQ(texts(),
+              join(pieces(server, "/"),
+                   {" FTPSendFileName: YML_for_import.xml to 127.0.0.1/", " Отправка файла по FTP",
+                    " Файл успешно загружен", " Завершили сеанс FTP"}));
+    EXPECT_EQ(readFile(server.root() / "YML_for_import.xml"), catalogue('a'));
+    for (const auto& line : log.logLines())
+        EXPECT_EQ(line.find(FtpTestServer::kPassword), std::string::npos) << line;
+
+    // The next upload replaces the file; without Debug only the file line remains.
+    settings.setDebug(false);
+    log.clear();
+    writeFile(file, "short");
+    send(server.access());
+    EXPECT_EQ(texts(), Lines({" FTPSendFileName: YML_for_import.xml to 127.0.0.1/"}));
+    EXPECT_EQ(readFile(server.root() / "YML_for_import.xml"), "short");
+}
+
+// Over TLS 1.3 a careless close of the data connection loses the file's end
+// now and then; every upload must arrive whole.
+TEST_F(FtpUploadTest, RepeatedUploadsArriveWhole) {
+    REQUIRE_FTP_SERVER();
+    FtpTestServer server;
+    for (const char variant : {'a', 'b', 'c', 'd', 'e', 'f'}) {
+        SCOPED_TRACE(variant);
+        log.clear();
+        writeFile(file, catalogue(variant));
+        send(server.access());
+        EXPECT_EQ(texts(), Lines({" FTPSendFileName: YML_for_import.xml to 127.0.0.1/"}));
+        EXPECT_EQ(readFile(server.root() / "YML_for_import.xml"), catalogue(variant));
+    }
+}
+
+TEST_F(FtpUploadTest, UploadsIntoAFolderOfTheAccessString) {
+    REQUIRE_FTP_SERVER();
+    FtpTestServer server;
+    server.makeFolder("out");
+    server.makeFolder("flat");  // stays empty: no separator is added
+    writeFile(file, "<yml_catalog/>");
+
+    send(server.access("out/"));
+    send(server.access("flat"));
+
+    EXPECT_EQ(readFile(server.root() / "out" / "YML_for_import.xml"), "<yml_catalog/>");
+    EXPECT_EQ(readFile(server.root() / "flatYML_for_import.xml"), "<yml_catalog/>");
+    EXPECT_EQ(texts(), Lines({" FTPSendFileName: YML_for_import.xml to 127.0.0.1/out/",
+                              " FTPSendFileName: YML_for_import.xml to 127.0.0.1/flat"}));
+}
+
+TEST_F(FtpUploadTest, AMissingFolderIsLoggedNotThrown) {
+    REQUIRE_FTP_SERVER();
+    FtpTestServer server;
+    writeFile(file, "<yml_catalog/>");
+    settings.setDebug(true);
+
+    EXPECT_NO_THROW(send(server.access("missing/")));
+
+    const Lines lines = texts();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 7),
+              join(pieces(server, "/missing/"),
+                   {" FTPSendFileName: YML_for_import.xml to 127.0.0.1/missing/",
+                    " Отправка файла по FTP"}));
+    EXPECT_EQ(lines[7], " Err: Failed FTP upload: 553 (server: 553 Could not create file.)");
+    EXPECT_EQ(lines[8], " Завершили сеанс FTP");  // logged in: no " Ошибка авторизации FTP"
+}
+
+TEST_F(FtpUploadTest, AMissingLocalFileIsAnUploadError) {
+    REQUIRE_FTP_SERVER();
+    FtpTestServer server;
+    settings.setDebug(true);
+
+    send(server.access());
+
+    const Lines lines = texts();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[7], " Err: Cannot open file \"" + file + "\": No such file or directory");
+    EXPECT_EQ(lines[8], " Завершили сеанс FTP");
+    EXPECT_FALSE(fs::exists(server.root() / "YML_for_import.xml"));
+}
+
+TEST_F(FtpUploadTest, ConnectionFailuresAreLoggedAsSuch) {
+    REQUIRE_FTP_SERVER();
+    FtpTestServer withTls;
+    FtpTestServer withoutTls(FtpTestServer::Security::None);
+    writeFile(file, "<yml_catalog/>");
+    struct Case {
+        std::string name;
+        std::string access;
+        std::string error;  // part of the " Err: " line
+    };
+    const std::vector<Case> cases = {
+        {"wrong password", withTls.access("", "wrong@pass:word"), "530"},
+        {"server without TLS", withoutTls.access(), "SSL"},
+        {"nobody listening", "ftp://tarnwellftp:x@127.0.0.1:1/", "127.0.0.1"},
+    };
+    settings.setDebug(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        EXPECT_NO_THROW(send(c.access));
+        const Lines lines = texts();
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines[6], " Отправка файла по FTP");
+        EXPECT_EQ(lines[7].rfind(" Err: ", 0), 0u) << lines[7];
+        EXPECT_NE(lines[7].find(c.error), std::string::npos) << lines[7];
+        EXPECT_EQ(lines[8], " Ошибка авторизации FTP");
+        EXPECT_EQ(lines[9], " Завершили сеанс FTP");
+    }
+    EXPECT_FALSE(fs::exists(withTls.root() / "YML_for_import.xml"));
+    EXPECT_FALSE(fs::exists(withoutTls.root() / "YML_for_import.xml"));
+}
+
+TEST_F(FtpUploadTest, AnUnparseablePortThrowsBeforeAnyLine) {
+    writeFile(file, "<yml_catalog/>");
+    settings.setDebug(true);
+    EXPECT_THROW(send("ftp://tarnwellftp:pw@127.0.0.1:ftp/"), feed::ConversionError);
+    EXPECT_THROW(send(""), feed::ConversionError);
+    EXPECT_TRUE(log.logLines().empty());
+}
+
+}  // namespace
+}  // namespace tarnwell::run
