@@ -113,7 +113,7 @@ private slots:
     void runWithRealTimersEndsInTheMemo();
     void refreshKeepsTheButtonOffAndClosingAsksDuringARun();
     void bannerOpensTheHomePage();
-    void storeMenuShowsTheStoreDialogModally();
+    void menusShowTheirWindowsModally();
 };
 
 void MainWindowTest::startUpShowsTheWindowAsDesigned() {
@@ -339,20 +339,23 @@ void MainWindowTest::bannerOpensTheHomePage() {
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl("https://tarnwell.example.com/")});
 }
 
-void MainWindowTest::storeMenuShowsTheStoreDialogModally() {
+void MainWindowTest::menusShowTheirWindowsModally() {
     Folder folder;
     Program program;
     TF_Main window(program, folder.dir.folder(), kManualTicks);
     window.show();
-    QString shown;
-    QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
-        shown = modal->objectName() + " " + modal->windowTitle();
-        QTest::keyClick(modal, Qt::Key_Escape);
-    });
-    window.findChild<QAction*>("MM_Store")->trigger();
-    QCOMPARE(shown, QString("F_Store Мой магазин"));
+    for (const auto& [item, expected] :
+         {std::pair{"MM_Store", "F_Store Мой магазин"}, {"MM_Supplier", "F_Supplier Поставщики"}}) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            shown = modal->objectName() + " " + modal->windowTitle();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        window.findChild<QAction*>(item)->trigger();
+        QCOMPARE(shown, QString(expected));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -29,9 +29,7 @@
 #include "app/gui/MessageBoxes.h"
 #include "run/ProcessPrices.h"
 #include "windows/TF_Store.h"
-#if __has_include("windows/TF_Supplier.h")
 #include "windows/TF_Supplier.h"
-#endif
 
 namespace tarnwell::gui {
 
@@ -305,10 +303,8 @@ void TF_Main::MM_StoreClick() {
 }
 
 void TF_Main::MM_SupplierClick() {
-#if __has_include("windows/TF_Supplier.h")  // until the supplier list lands
     if (!F_Supplier) F_Supplier = new windows::TF_Supplier(m_program, this);
     F_Supplier->exec();
-#endif
 }
 
 bool TF_Main::eventFilter(QObject* watched, QEvent* event) {

@@ -24,7 +24,8 @@ class Program;
 }
 namespace tarnwell::windows {
 class TF_Store;
-}
+class TF_Supplier;
+}  // namespace tarnwell::windows
 
 namespace tarnwell::gui {
 
@@ -99,7 +100,7 @@ private:
     // Made on first use and reused, as the configuration windows keep nothing
     // between showings.
     QPointer<windows::TF_Store> F_Store;
-    QPointer<QDialog> F_Supplier;
+    QPointer<windows::TF_Supplier> F_Supplier;
 };
 
 }  // namespace tarnwell::gui
