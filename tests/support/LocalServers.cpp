@@ -88,9 +88,14 @@ private:
 
 void ensureFtpUser() {
     UserFilesLock lock;
-    if (!getpwnam(FtpTestServer::kUser))
+    const passwd* user = getpwnam(FtpTestServer::kUser);
+    if (!user) {
         RunProgram({FindProgram("useradd"), "--no-create-home", "--home-dir", "/", "--shell",
                     "/bin/sh", "--comment", "Tarnwell FTP tests", FtpTestServer::kUser});
+    } else if (std::string(user->pw_dir) != "/") {
+        // vsftpd enters the home folder before its local_root.
+        RunProgram({FindProgram("usermod"), "--home", "/", FtpTestServer::kUser});
+    }
     RunProgram({FindProgram("chpasswd")},
                std::string(FtpTestServer::kUser) + ":" + FtpTestServer::kPassword + "\n");
 }
@@ -152,6 +157,8 @@ FtpTestServer::FtpTestServer(Security security) {
     m_port = freePort();
     // A passive range of its own, so parallel tests rarely meet.
     const int pasvMin = 40000 + (m_port * 37 % 200) * 100;
+    const fs::path emptyDir = m_dir.path() / "empty";
+    fs::create_directories(emptyDir);
     const fs::path conf = m_dir.path() / "vsftpd.conf";
     const fs::path output = m_dir.path() / "vsftpd.out";
     {
@@ -166,6 +173,9 @@ FtpTestServer::FtpTestServer(Security security) {
             << "pasv_min_port=" << pasvMin << "\npasv_max_port=" << pasvMin + 99 << "\n"
             << "port_enable=NO\n"
             << "pam_service_name=vsftpd\n"
+            // Not the package's /run folder, which a fresh container may lack.
+            << "secure_chroot_dir=" << emptyDir.string()
+            << "\n"
             // Containers forbid the namespaces and filters vsftpd would set up.
             << "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
             << "xferlog_enable=NO\n";
