@@ -67,13 +67,13 @@ void RunLog::setMessageListener(MessageListener listener) {
 
 namespace {
 
-std::string joinLines(const std::vector<std::string>& lines) {
-    std::string text;
+void saveLines(const std::string& path, const std::vector<std::string>& lines) {
+    AtomicFileWriter file(path);
     for (const auto& line : lines) {
-        text += line;
-        text += "\r\n";
+        file.write(line);
+        file.write("\r\n");
     }
-    return text;
+    file.commit();
 }
 
 }  // namespace
@@ -82,8 +82,8 @@ void RunLog::save(const std::string& folder) const {
     // Copy under the lock, write outside it: a run may still be appending.
     const auto log = logLines();
     const auto msg = msgLines();
-    WriteFileAtomically(folder + "log.txt", joinLines(log));
-    WriteFileAtomically(folder + "msg.txt", joinLines(msg));
+    saveLines(folder + "log.txt", log);
+    saveLines(folder + "msg.txt", msg);
 }
 
 }  // namespace tarnwell::app

@@ -264,15 +264,13 @@ void WriteCatalogue(run::RunContext& ctx) {
 }
 
 void SaveCatalogue(const std::vector<std::string>& lines, const std::string& path) {
-    std::size_t size = 0;
-    for (const auto& line : lines) size += line.size() + 2;
-    std::string content;
-    content.reserve(size);
+    // Streamed: the document is not held a second time as one string.
+    app::AtomicFileWriter file(path);
     for (const auto& line : lines) {
-        content += line;
-        content += "\r\n";
+        file.write(line);
+        file.write("\r\n");
     }
-    app::WriteFileAtomically(path, content);
+    file.commit();
 }
 
 }  // namespace tarnwell::catalogue
