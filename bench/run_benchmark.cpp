@@ -5,9 +5,13 @@
 //
 //   run_benchmark [--keep] [--dir DIR] [--repeat K] [N ...]   (default N: 10000 100000)
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +29,6 @@
 #include "FeedServer.h"
 #include "Launcher.h"
 #include "SyntheticFeed.h"
-#include "app/AtomicFile.h"
 #include "db/Connection.h"
 
 namespace fs = std::filesystem;
@@ -200,6 +203,26 @@ double roundPrice(double price) {
            1000.0;
 }
 
+// The least a program must do to save a file safely: write it beside its
+// place, sync, rename. Written here rather than with the program's own routine,
+// so a change there never moves the floor.
+void writeSyncedFile(const fs::path& path, std::string_view content) {
+    const fs::path temp = path.string() + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + temp.string());
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < content.size();) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
 // The same rows a run stores, with none of its reading, cutting or lookups.
 double timeFloor(const bench::SyntheticCatalogue& catalogue, const fs::path& folder,
                  std::uintmax_t catalogueBytes, double& rowsSeconds) {
@@ -269,8 +292,7 @@ double timeFloor(const bench::SyntheticCatalogue& catalogue, const fs::path& fol
         connection.execRaw("COMMIT");
     }
     rowsSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    app::WriteFileAtomically((folder / "YML_for_import.xml").string(),
-                             std::string(catalogueBytes, 'x'));
+    writeSyncedFile(folder / "YML_for_import.xml", std::string(catalogueBytes, 'x'));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -314,7 +336,7 @@ Figures benchmark(Launcher& launcher, int port, const fs::path& work, std::size_
     {
         const std::string feed = bench::RenderFeedCp1251(catalogue);
         f.feedMB = static_cast<double>(feed.size()) / kMB;
-        app::WriteFileAtomically((work / "www" / "feed.xml").string(), feed);
+        writeSyncedFile(work / "www" / "feed.xml", feed);
     }
     std::printf("  feed: %.1f MB, %zu categories, %zu groups (made in %.1f s)\n", f.feedMB,
                 f.categories, catalogue.groupCount,
