@@ -20,7 +20,9 @@ Connection::Connection(const std::string& path) : m_path(path) {
     if (!std::filesystem::is_regular_file(path, ec))
         throw DbError("Файл базы данных не найден: " + path);
     // Without SQLITE_OPEN_CREATE a missing file is refused, never created empty.
-    int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+    // Each connection serves one thread (the run opens its own), so SQLite's
+    // own per-call locking is not needed.
+    int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
         std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
@@ -33,6 +35,8 @@ Connection::Connection(const std::string& path) : m_path(path) {
         // The first read of the file: a file that is not a database fails here.
         execRaw("PRAGMA journal_mode=WAL");
         execRaw("PRAGMA synchronous=NORMAL");
+        // The writer reads every product again; a larger cache spares re-reading pages.
+        execRaw("PRAGMA cache_size=-32768");
     } catch (const DbError& e) {
         sqlite3_close(m_db);
         m_db = nullptr;

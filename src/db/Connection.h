@@ -2,6 +2,7 @@
 // One SQLite connection to Data.db3. The file is never created by opening it:
 // only initDatabase() writes a new one. Connections run in WAL mode with a busy
 // time-out, so a run's connection and the windows' connection can both write.
+// A connection serves one thread at a time: the run opens its own.
 
 #include <string>
 
