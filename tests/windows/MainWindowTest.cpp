@@ -19,6 +19,7 @@
 #include "app/gui/MessageBoxes.h"
 #include "app/gui/TF_Main.h"
 #include "db/Connection.h"
+#include "support/LocalServers.h"
 #include "support/TempDir.h"
 
 using tarnwell::app::Program;
@@ -260,7 +261,14 @@ void MainWindowTest::secondClickCancelsAndThirdRestartsFrom30() {
 }
 
 void MainWindowTest::runWithRealTimersEndsInTheMemo() {
+    if (const auto reason = tarnwell::test::HttpTestServer::unavailableReason(); !reason.empty())
+        QSKIP(reason.c_str());
+    tarnwell::test::HttpTestServer server;
+    std::filesystem::copy(std::filesystem::path(TARNWELL_TEST_DATA) / "feeds/demo-cp1251.xml",
+                          server.root() / "feed.xml");
     Folder folder;
+    folder.sql("INSERT INTO supplier (name, link, type, utf, margin) VALUES ('Демо', '" +
+               server.url("/feed.xml") + "', 'xml', 0, '1000000:1.2;')");
     Program program;
     TF_Main window(program, folder.dir.folder(), TF_Main::Intervals{100, 5});
     window.show();
@@ -272,9 +280,14 @@ void MainWindowTest::runWithRealTimersEndsInTheMemo() {
     QVERIFY(runButton(window)->isEnabled());
     QCOMPARE(text(window, "L_Info"), QString());
 
+    QVERIFY(text(window, "M_Msg").contains("Поставщик: Демо"));
+    QVERIFY(!text(window, "M_Msg").contains("Ошибка"));
+
     window.close();
     const std::string messages = readFile(folder.dir.path() / "msg.txt");
     QVERIFY(messages.find("Формируем xml\r\nОбработка завершена\r\n") != std::string::npos);
+    const std::string catalogue = readFile(folder.dir.path() / "YML_for_import.xml");
+    QVERIFY(catalogue.find("<offer ") != std::string::npos);
 }
 
 void MainWindowTest::refreshKeepsTheButtonOffAndClosingAsksDuringARun() {
