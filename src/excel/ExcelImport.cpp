@@ -2,10 +2,11 @@
 
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "db/Sql.h"
+#include "excel/SupplierErrorReport.h"
 #include "run/RunContext.h"
 
 namespace tarnwell::excel {
@@ -23,6 +24,7 @@ void ImportExcelFeeds(run::RunContext& ctx) {
 
     for (const ExcelSupplier& supplier : suppliers) {
         ctx.trace.phase("Поставщик: " + supplier.name);
+        SupplierErrorReport errors(ctx, supplier.name);
         // One supplier's failure never keeps the suppliers after it from a run.
         try {
             db::Sql select("SELECT ");
@@ -30,6 +32,7 @@ void ImportExcelFeeds(run::RunContext& ctx) {
             select.integer(supplier.id);
             ctx.writing.exec(std::move(select));
             if (ctx.writing.eof()) {
+                ctx.writing.close();
                 ctx.trace.phase("Отсутствуют настройки документа для поставщика " + supplier.name);
                 continue;
             }
@@ -41,11 +44,10 @@ void ImportExcelFeeds(run::RunContext& ctx) {
                 ctx.trace.phase("Отсутствуют файл " + supplier.link);
                 continue;
             }
-            ImportWorkbook(ctx, supplier, settings);
+            ImportWorkbook(ctx, supplier, settings, errors);
         } catch (const std::exception& e) {
-            ctx.log.AppendMsg("Ошибка. Поставщик: " + supplier.name);
-            ctx.log.AppendLog(" Ошибка. Поставщик: " + supplier.name);
-            ctx.log.AppendLog(std::string(" Err: ") + e.what());
+            ctx.writing.close();
+            errors.supplier(e);
         }
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The Excel phase of a run: for every enabled Excel supplier, its settings row
-// and workbook, then its groups and products sheets.
+// and workbook, then its groups and products sheets. A supplier whose
+// settings, workbook or sheets fail ends alone; the suppliers after it are
+// imported all the same.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +15,8 @@ struct RunContext;
 
 namespace tarnwell::excel {
 
+class SupplierErrorReport;
+
 struct ExcelSupplier {
     std::int64_t id = 0;
     std::string name;
@@ -22,8 +26,10 @@ struct ExcelSupplier {
 
 void ImportExcelFeeds(run::RunContext& ctx);
 
-// Imports one supplier's workbook whose settings row and file exist.
+// Imports one supplier's workbook whose settings row and file exist. Errors
+// of the workbook or of a sheet number escape; errors of single products
+// go to errors.
 void ImportWorkbook(run::RunContext& ctx, const ExcelSupplier& supplier,
-                    const ExcelSettings& settings);
+                    const ExcelSettings& settings, SupplierErrorReport& errors);
 
 }  // namespace tarnwell::excel

@@ -1,13 +1,50 @@
-#include <stdexcept>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
+#include "excel/ExcelGroupImport.h"
 #include "excel/ExcelImport.h"
+#include "excel/ExcelProductImport.h"
+#include "excel/SheetValues.h"
+#include "excel/Workbook.h"
 #include "run/RunContext.h"
 
 namespace tarnwell::excel {
 
-void ImportWorkbook(run::RunContext& ctx, const ExcelSupplier& supplier, const ExcelSettings&) {
-    ctx.log.AppendLog(" " + supplier.link);
-    throw std::runtime_error("Чтение книг Excel ещё не поддерживается: " + supplier.link);
+namespace {
+
+std::string bounds(const SheetValues& sheet) {
+    return " Строк: " + std::to_string(sheet.lastRow()) +
+           " Колонок: " + std::to_string(sheet.lastColumn());
+}
+
+}  // namespace
+
+void ImportWorkbook(run::RunContext& ctx, const ExcelSupplier& supplier,
+                    const ExcelSettings& settings, SupplierErrorReport& errors) {
+    ctx.trace.line(" " + supplier.link);
+    // Closed, with every part it holds, on every way out of this function.
+    const std::unique_ptr<Workbook> book = Workbook::open(supplier.link);
+
+    // The number is checked before anything is logged of the sheet.
+    book->sheetName(settings.pageCategory);
+    ctx.trace.detail(" Получение данных по группам из Excel");
+    std::optional<SheetValues> sheet = book->readSheet(settings.pageCategory);
+    ctx.trace.line(bounds(*sheet));
+    ImportExcelGroups(ctx, supplier.id, *sheet, settings);
+
+    // Only one sheet's values are held at a time; one sheet for both lists is
+    // read once.
+    const bool sameSheet = settings.pageProduct == settings.pageCategory;
+    if (!sameSheet) {
+        sheet.reset();
+        book->sheetName(settings.pageProduct);
+    }
+    ctx.trace.detail(" Получение данных по товарам из Excel");
+    if (!sameSheet) sheet = book->readSheet(settings.pageProduct);
+    ctx.trace.detail(bounds(*sheet));
+    ImportExcelProducts(ctx, supplier, *sheet, settings, errors);
 }
 
 }  // namespace tarnwell::excel

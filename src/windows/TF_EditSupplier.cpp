@@ -1,5 +1,6 @@
 #include "windows/TF_EditSupplier.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 #include "app/gui/Fonts.h"
 #include "app/gui/MessageBoxes.h"
 #include "db/StoreError.h"
+#include "excel/ColumnDetection.h"
 #include "windows/CurrentRows.h"
 #include "windows/MarkupRuleCheck.h"
 
@@ -69,6 +71,15 @@ constexpr const char* kMarkupHelp =
     "То есть от 0 до 1000 и от 1000 до 1000000\n"
     "Товары до 1000 будут увелиины на 30%\n"
     "Товары от 1000000 будут увелиины на 10%";
+
+// Reading a large workbook takes a while, and the editor waits for it.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -363,9 +374,22 @@ void TF_EditSupplier::B_CancelClick() {
 }
 
 void TF_EditSupplier::B_ExcelAutoClick() {
-    // TODO(column detection): fill the column boxes of GB_Category and
-    // GB_Product from the header rows of the workbook named in E_Link, once the
-    // core's column detection exists. Until then the button does nothing.
+    excel::ExcelSettings settings = excelSettingsFromBoxes();
+    const excel::HeaderRows rows{settings.pageCategory, settings.pcRowFirst, settings.pageProduct,
+                                 settings.ppRowFirst};
+    excel::ExcelColumns columns;
+    try {
+        const WaitCursor wait;
+        columns = excel::DetectColumns(E_Link->text().toStdString(), rows,
+                                       excel::ColumnsOf(settings), m_trace);
+    } catch (const std::exception& e) {
+        // The boxes keep what they showed.
+        gui::showMessage(this, {QMessageBox::Critical, windowTitle(), QString::fromUtf8(e.what()),
+                                QMessageBox::Ok});
+        return;
+    }
+    excel::StoreColumns(columns, settings);
+    showExcelSettings(settings);
 }
 
 }  // namespace tarnwell::windows

@@ -1,0 +1,78 @@
+#include "excel/ExcelGroupImport.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "db/Sql.h"
+#include "db/WriteBatch.h"
+#include "excel/CellReads.h"
+#include "excel/ExcelSettings.h"
+#include "excel/RowLookup.h"
+#include "excel/SheetValues.h"
+#include "run/RunContext.h"
+
+namespace tarnwell::excel {
+
+namespace {
+
+void storeGroup(db::Query& q, std::int64_t supplierId, std::int64_t number, std::int64_t parent,
+                const std::string& name) {
+    auto select = [&] {
+        db::Sql s("SELECT id FROM category WHERE supplier_id=");
+        s.integer(supplierId) << " AND supplier_cat_id=";
+        s.integer(number);
+        return s;
+    };
+    std::int64_t row = LookUpId(q, select());
+    if (row == 0) {
+        db::Sql s(
+            "INSERT INTO category (supplier_id, supplier_cat_id, supplier_parent_cat_id, name, en) "
+            "VALUES (");
+        s.integer(supplierId) << ", ";
+        s.integer(number) << ", ";
+        s.integer(parent) << ", ";
+        s.quoted(name) << ", 1)";
+        q.exec(std::move(s));
+        row = LookUpId(q, select());
+    }
+    if (row > 0) {
+        db::Sql s("UPDATE category SET supplier_parent_cat_id=");
+        s.integer(parent) << ", name=";
+        s.quoted(name) << ", en=1 WHERE id=";
+        s.integer(row);
+        q.exec(std::move(s));
+    }
+}
+
+}  // namespace
+
+void ImportExcelGroups(run::RunContext& ctx, std::int64_t supplierId, const SheetValues& sheet,
+                       const ExcelSettings& settings) {
+    db::WriteBatch batch(ctx.connection);
+    try {
+        if (ctx.trace.debug()) ctx.trace.line(" Найдено строк: " + std::to_string(sheet.lastRow()));
+        // Rows above the array hold no group number, so they would be skipped anyway.
+        const std::int64_t first = std::max<std::int64_t>(settings.pcRowFirst, 1);
+        for (std::int64_t r = first; r <= sheet.lastRow(); ++r) {
+            // A row without a group number is no group: stored, every such
+            // row would merge into one nameless category numbered 0.
+            const auto number = ReadCellKey(sheet, r, settings.pcColCategoryId);
+            if (!number) continue;
+            const std::int64_t parent =
+                ReadCellInt(sheet, r, settings.pcColParentCategoryId).value_or(0);
+            const std::string name =
+                ReadCellText(sheet, r, settings.pcColCategoryName).value_or(std::string());
+
+            ctx.writing.close();
+            batch.step();
+            storeGroup(ctx.writing, supplierId, *number, parent, name);
+        }
+    } catch (const std::exception& e) {
+        ctx.trace.line(std::string(" Err: ") + e.what());
+    }
+    ctx.writing.close();
+    batch.finish();
+}
+
+}  // namespace tarnwell::excel

@@ -1,0 +1,22 @@
+#pragma once
+// The groups sheet of a supplier's workbook: one supplier category per row,
+// stored with en = 1 and never with a markup, so the shop's rules survive.
+
+#include <cstdint>
+
+namespace tarnwell::run {
+struct RunContext;
+}
+
+namespace tarnwell::excel {
+
+class SheetValues;
+struct ExcelSettings;
+
+// Stores every row from pc_row_first to the sheet's last row that has a group
+// number. An error of a statement ends the sheet with its " Err: " line; the
+// groups stored before it stay. Only a failing commit escapes.
+void ImportExcelGroups(run::RunContext& ctx, std::int64_t supplierId, const SheetValues& sheet,
+                       const ExcelSettings& settings);
+
+}  // namespace tarnwell::excel

@@ -1,0 +1,346 @@
+#include "excel/ExcelProductImport.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/Sql.h"
+#include "db/WriteBatch.h"
+#include "excel/CellReads.h"
+#include "excel/ExcelImport.h"
+#include "excel/ExcelSettings.h"
+#include "excel/RowLookup.h"
+#include "excel/SheetValues.h"
+#include "excel/SupplierErrorReport.h"
+#include "feed/Markup.h"
+#include "feed/TextRoutines.h"
+#include "run/RunContext.h"
+
+namespace tarnwell::excel {
+
+namespace {
+
+// Everything a row's statements are keyed by.
+struct ProductKey {
+    std::int64_t supplierId;
+    std::int64_t number;
+};
+
+void appendKey(db::Sql& s, const ProductKey& key) {
+    s.integer(key.supplierId) << " AND supplier_prod_id=";
+    s.integer(key.number);
+}
+
+std::string text(const SheetValues& sheet, std::int64_t row, std::int64_t column) {
+    return ReadCellText(sheet, row, column).value_or(std::string());
+}
+
+void storeVariantGroup(db::Query& q, std::int64_t supplierId, std::int64_t group) {
+    auto select = [&] {
+        db::Sql s("SELECT id FROM productgroup WHERE supplier_id=");
+        s.integer(supplierId) << " AND supplier_group_id=";
+        s.integer(group);
+        return s;
+    };
+    std::int64_t row = LookUpId(q, select());
+    if (row == 0) {
+        db::Sql s("INSERT INTO productgroup (supplier_id, supplier_group_id, en) VALUES (");
+        s.integer(supplierId) << ", ";
+        s.integer(group) << ", 1)";
+        q.exec(std::move(s));
+        row = LookUpId(q, select());
+    }
+    if (row > 0) {
+        db::Sql s("UPDATE productgroup SET en=1 WHERE id=");
+        s.integer(row);
+        q.exec(std::move(s));
+    }
+}
+
+struct Product {
+    std::int64_t category = 0;
+    std::int64_t variantGroup = 0;
+    std::string name;
+    std::string vendor;
+    std::string vendorCode;
+    std::string description;
+    std::string currency;
+    float price = 0;
+    int available = 0;
+    bool disabled = false;
+};
+
+void storeProduct(db::Query& q, const ProductKey& key, const Product& p) {
+    auto select = [&] {
+        db::Sql s("SELECT id FROM product WHERE supplier_id=");
+        appendKey(s, key);
+        return s;
+    };
+    std::int64_t row = LookUpId(q, select());
+    if (row == 0) {
+        db::Sql s(
+            "INSERT INTO product (supplier_id, supplier_category_id, supplier_prod_id, "
+            "supplier_group_id, name, vendor, vendor_code, description, currency, price, "
+            "oldprice, vendor_price, qnt, en, stock_status) VALUES (");
+        s.integer(key.supplierId) << ", ";
+        s.integer(p.category) << ", ";
+        s.integer(key.number) << ", ";
+        s.integer(p.variantGroup) << ", ";
+        s.quoted(p.name) << ", ";
+        s.quoted(p.vendor) << ", ";
+        s.quoted(p.vendorCode) << ", ";
+        s.quoted(p.description) << ", ";
+        s.quoted(p.currency) << ", ";
+        s.price(p.price) << ", 0, 0, ";
+        s.integer(p.available) << ", 1, ";
+        s.integer(p.available) << ")";
+        q.exec(std::move(s));
+        row = LookUpId(q, select());
+    }
+    // Also right after the INSERT: that is where a disabled category's
+    // product gets en = 0.
+    if (row > 0) {
+        db::Sql s("UPDATE product SET supplier_category_id=");
+        s.integer(p.category) << ",supplier_group_id=";
+        s.integer(p.variantGroup) << ", name=";
+        s.quoted(p.name) << ", vendor=";
+        s.quoted(p.vendor) << ", vendor_code=";
+        s.quoted(p.vendorCode) << ", description=";
+        s.quoted(p.description) << ", currency=";
+        s.quoted(p.currency) << ", price=";
+        s.price(p.price) << ", oldprice=0, vendor_price=0, qnt=";
+        s.integer(p.available) << ", en=" << feed::FlagText(!p.disabled) << ", stock_status=";
+        s.integer(p.available) << " WHERE id=";
+        s.integer(row);
+        q.exec(std::move(s));
+    }
+}
+
+void storeParameter(db::Query& q, const ProductKey& key, const std::string& name,
+                    const std::string& value) {
+    auto select = [&] {
+        db::Sql s("SELECT id FROM parameter WHERE supplier_id=");
+        appendKey(s, key);
+        s << " AND name=";
+        s.quoted(name);
+        return s;
+    };
+    std::int64_t row = LookUpId(q, select());
+    if (row == 0) {
+        db::Sql s(
+            "INSERT INTO parameter (supplier_id, supplier_prod_id, name, value, en) VALUES (");
+        s.integer(key.supplierId) << ", ";
+        s.integer(key.number) << ", ";
+        s.quoted(name) << ", ";
+        s.quoted(value) << ", 1)";
+        q.exec(std::move(s));
+        row = LookUpId(q, select());
+    }
+    if (row > 0) {
+        db::Sql s("UPDATE parameter SET value=");
+        s.quoted(value) << ", en=1 WHERE id=";
+        s.integer(row);
+        q.exec(std::move(s));
+    }
+}
+
+// The parameter groups of a row: from the first column while at most the last,
+// by the step. A group whose name and value columns both lie outside the value
+// array reads two empty texts; storing that pair again changes nothing, so a
+// run of such groups is stored once and skipped, and a column range far beyond
+// the sheet costs no more than the sheet's own columns.
+void storeParameters(db::Query& q, const ProductKey& key, const SheetValues& sheet,
+                     std::int64_t row, const ExcelSettings& settings) {
+    const std::int64_t last = settings.ppParameterColLast;
+    const std::int64_t step = settings.ppParameterStep;  // at least 1 here
+    const std::int64_t offsets[2] = {settings.ppParameterName, settings.ppParameterValue};
+    const std::int64_t width = sheet.columnCount();
+
+    const auto readsACell = [&](std::int64_t c) {
+        return std::any_of(std::begin(offsets), std::end(offsets), [&](std::int64_t offset) {
+            return c + offset >= 1 && c + offset <= width;
+        });
+    };
+    // The first group at or after c that reads a cell of the array.
+    const auto nextReading = [&](std::int64_t c) -> std::optional<std::int64_t> {
+        std::optional<std::int64_t> best;
+        for (const std::int64_t offset : offsets) {
+            const std::int64_t from = std::max(c, 1 - offset);
+            const std::int64_t group = c + (from - c + step - 1) / step * step;
+            if (group <= width - offset && (!best || group < *best)) best = group;
+        }
+        return best;
+    };
+
+    std::int64_t c = settings.ppParameterColFirst;
+    while (c <= last) {
+        if (!readsACell(c)) {
+            storeParameter(q, key, std::string(), std::string());
+            const auto next = nextReading(c);
+            if (!next) break;
+            c = *next;
+            continue;
+        }
+        storeParameter(q, key, text(sheet, row, c + settings.ppParameterName),
+                       text(sheet, row, c + settings.ppParameterValue));
+        c += step;
+    }
+}
+
+// Pictures stored for this row so far: a later link of the same cell never
+// takes over the row of an earlier one that its lookup matches (".../1.jpg"
+// is part of ".../1.jpg?w=200", and "a_b.jpg" matches "axb.jpg" through the
+// wildcard), which would lose a picture.
+struct StoredPicture {
+    std::int64_t id;
+    std::string link;
+};
+
+// The first row of the lookup that this row has not stored yet; 0 when none.
+std::int64_t unclaimedId(db::Query& q, db::Sql sql, const std::vector<StoredPicture>& stored) {
+    q.exec(std::move(sql));
+    std::int64_t id = 0;
+    for (; !q.eof(); q.next()) {
+        if (q.fieldIsNull(0)) continue;
+        const std::int64_t candidate = q.fieldInt(0);
+        if (std::none_of(stored.begin(), stored.end(),
+                         [&](const StoredPicture& p) { return p.id == candidate; })) {
+            id = candidate;
+            break;
+        }
+    }
+    q.close();
+    return id;
+}
+
+void storePicture(db::Query& q, const ProductKey& key, const std::string& link,
+                  std::vector<StoredPicture>& stored) {
+    // An empty piece would match every picture of the product and empty its link.
+    if (link.empty()) return;
+    if (std::any_of(stored.begin(), stored.end(),
+                    [&](const StoredPicture& p) { return p.link == link; }))
+        return;
+
+    // The lookup finds the stored link that contains this one, so a link the
+    // supplier has shortened or moved keeps its row.
+    db::Sql like("SELECT id FROM picture WHERE supplier_id=");
+    appendKey(like, key);
+    like << " AND link LIKE ";
+    like.quoted("%" + link + "%");
+    std::int64_t row = unclaimedId(q, std::move(like), stored);
+    if (row == 0) {
+        db::Sql s("INSERT INTO picture (supplier_id, supplier_prod_id, link, en) VALUES (");
+        s.integer(key.supplierId) << ", ";
+        s.integer(key.number) << ", ";
+        s.quoted(link) << ", 1)";
+        q.exec(std::move(s));
+        db::Sql exact("SELECT id FROM picture WHERE supplier_id=");
+        appendKey(exact, key);
+        exact << " AND link=";
+        exact.quoted(link);
+        row = unclaimedId(q, std::move(exact), stored);
+    }
+    if (row > 0) {
+        db::Sql s("UPDATE picture SET en=1, link=");
+        s.quoted(link) << " WHERE id=";
+        s.integer(row);
+        q.exec(std::move(s));
+        stored.push_back({row, link});
+    }
+}
+
+void storePictures(db::Query& q, const ProductKey& key, const std::string& links) {
+    if (links.empty()) return;
+    std::vector<StoredPicture> stored;
+    std::string_view rest = links;
+    while (rest.find(',') != std::string_view::npos) {
+        storePicture(q, key, std::string(feed::TrimBlanks(feed::TextBefore(rest, ","))), stored);
+        rest = feed::TextAfter(rest, ",");
+    }
+    storePicture(q, key, std::string(feed::TrimBlanks(rest)), stored);
+}
+
+void importRow(run::RunContext& ctx, const ExcelSupplier& supplier, const SheetValues& sheet,
+               const ExcelSettings& s, std::int64_t r, std::int64_t number, bool withParameters) {
+    db::Query& q = ctx.writing;
+    const ProductKey key{supplier.id, number};
+    Product p;
+
+    // Available only when the cell holds exactly "+".
+    p.available = text(sheet, r, s.ppColProductQnt) == "+" ? 1 : 0;
+
+    p.variantGroup = ReadCellInt(sheet, r, s.ppColProductGroup).value_or(0);
+    if (p.variantGroup > 0) storeVariantGroup(q, supplier.id, p.variantGroup);
+
+    p.category = ReadCellInt(sheet, r, s.ppColSupplierCategoryId).value_or(0);
+    const feed::CategoryMarkup markup =
+        feed::ResolveCategoryMarkup(q, supplier.id, p.category, true);
+    p.disabled = markup.disabled;
+
+    p.name = text(sheet, r, s.ppColProductName);
+    ctx.trace.detail(" ProductName: " + p.name);
+    p.name = feed::StripCData(p.name);
+    ctx.trace.detail(" ProductName: " + p.name);
+
+    p.vendor = feed::StripCData(text(sheet, r, s.ppColProductVendor));
+    p.vendorCode = feed::StripCData(text(sheet, r, s.ppColProductVendorCode));
+    p.description =
+        feed::CleanDescription(feed::StripCData(text(sheet, r, s.ppColProductDescription)));
+    p.currency = text(sheet, r, s.ppColProductCurrency);
+
+    const std::string priceText =
+        ReadCellText(sheet, r, s.ppColProductPrice).value_or(std::string("0.00"));
+    ctx.trace.line(" TmpStr: " + priceText);
+    const float supplierPrice = feed::toSingle(feed::ParseFloat(feed::NormalizeNumber(priceText)));
+    p.price = feed::ApplyMarkup(supplierPrice, markup.rule, markup.disabled, supplier.margin, true,
+                                ctx.trace);
+    if (ctx.trace.debug()) ctx.trace.line(" ProductPrice: " + feed::FormatFixed2(p.price));
+
+    storeProduct(q, key, p);
+    if (withParameters) storeParameters(q, key, sheet, r, s);
+    storePictures(q, key, text(sheet, r, s.ppColProductImage));
+}
+
+}  // namespace
+
+void ImportExcelProducts(run::RunContext& ctx, const ExcelSupplier& supplier,
+                         const SheetValues& sheet, const ExcelSettings& settings,
+                         SupplierErrorReport& errors) {
+    if (ctx.trace.debug()) ctx.trace.line(" Найдено строк: " + std::to_string(sheet.lastRow()));
+
+    // A step below 1 would never leave the first parameter column.
+    const bool withParameters = settings.ppParameterStep >= 1;
+    if (!withParameters && settings.ppParameterColFirst <= settings.ppParameterColLast) {
+        ctx.trace.line(" Err: Шаг колонок параметров (pp_parameter_step) равен " +
+                       std::to_string(settings.ppParameterStep) +
+                       ", а должен быть не меньше 1: параметры товаров не сохраняются");
+    }
+
+    db::WriteBatch batch(ctx.connection);
+    // Rows above the array hold no product number, so they would be skipped anyway.
+    const std::int64_t first = std::max<std::int64_t>(settings.ppRowFirst, 1);
+    for (std::int64_t r = first; r <= sheet.lastRow(); ++r) {
+        // A row without a product number is no product: stored, every such
+        // row (the empty ones at a sheet's end among them) would merge into
+        // one nameless product numbered 0, published at price 0.00.
+        const auto number = ReadCellKey(sheet, r, settings.ppColSupplierProductId);
+        if (!number) continue;
+
+        ctx.writing.close();
+        batch.step();
+        try {
+            importRow(ctx, supplier, sheet, settings, r, *number, withParameters);
+        } catch (const std::exception& e) {
+            errors.row(r, e);
+        }
+    }
+    ctx.writing.close();
+    batch.finish();
+}
+
+}  // namespace tarnwell::excel

@@ -1,0 +1,25 @@
+#pragma once
+// The products sheet of a supplier's workbook: one product per row, with its
+// variant group, parameters and pictures, at the price its category's or the
+// supplier's markup gives.
+
+namespace tarnwell::run {
+struct RunContext;
+}
+
+namespace tarnwell::excel {
+
+class SheetValues;
+class SupplierErrorReport;
+struct ExcelSettings;
+struct ExcelSupplier;
+
+// Stores every row from pp_row_first to the sheet's last row that has a
+// product number. An error in a row (a price or markup rule that does not
+// convert, a failing statement) ends only that row and goes to errors; the
+// rows before and after it are stored. Only a failing commit escapes.
+void ImportExcelProducts(run::RunContext& ctx, const ExcelSupplier& supplier,
+                         const SheetValues& sheet, const ExcelSettings& settings,
+                         SupplierErrorReport& errors);
+
+}  // namespace tarnwell::excel

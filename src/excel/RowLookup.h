@@ -1,0 +1,23 @@
+#pragma once
+// Finding a row by its natural key, the first step of every upsert of the
+// workbook import.
+
+#include <cstdint>
+#include <utility>
+
+#include "db/Query.h"
+#include "db/Sql.h"
+
+namespace tarnwell::excel {
+
+// The id of the first row the lookup returns, 0 when none came back or its id
+// is NULL. The query is closed afterwards.
+inline std::int64_t LookUpId(db::Query& query, db::Sql sql) {
+    query.exec(std::move(sql));
+    std::int64_t id = 0;
+    if (!query.eof() && !query.fieldIsNull(0)) id = query.fieldInt(0);
+    query.close();
+    return id;
+}
+
+}  // namespace tarnwell::excel
