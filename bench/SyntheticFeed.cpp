@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "feed/TextRoutines.h"
+
 namespace tarnwell::bench {
 
 namespace {
@@ -92,27 +94,6 @@ std::string priceText(double price, int style) {
             break;
     }
     return buffer;
-}
-
-void appendEscaped(std::string& out, std::string_view text) {
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
 }
 
 // UTF-8 to Windows-1251 for the characters the generator uses.
@@ -274,7 +255,7 @@ std::string RenderFeedCp1251(const SyntheticCatalogue& catalogue) {
         if (category.parentId != 0)
             out += " parentId=\"" + std::to_string(category.parentId) + "\"";
         out += ">";
-        appendEscaped(out, category.name);
+        out += feed::XmlEscape(category.name);
         line("</category>");
     }
     line("</categories>");
@@ -292,10 +273,10 @@ std::string RenderFeedCp1251(const SyntheticCatalogue& catalogue) {
         for (const std::string& picture : offer.pictures)
             line("<picture>" + picture + "</picture>");
         out += "<name>";
-        appendEscaped(out, offer.name);
+        out += feed::XmlEscape(offer.name);
         line("</name>");
         out += "<vendor>";
-        appendEscaped(out, offer.vendor);
+        out += feed::XmlEscape(offer.vendor);
         line("</vendor>");
         line("<vendorCode>" + offer.vendorCode + "</vendorCode>");
         line("<quantity_in_stock>" + std::to_string(offer.quantity) + "</quantity_in_stock>");
@@ -303,14 +284,14 @@ std::string RenderFeedCp1251(const SyntheticCatalogue& catalogue) {
         if (offer.descriptionInCData) {
             out += "<![CDATA[" + offer.description + "]]>";
         } else {
-            appendEscaped(out, offer.description);
+            out += feed::XmlEscape(offer.description);
         }
         line("</description>");
         for (const FeedParam& param : offer.params) {
             out += "<param name=\"" + param.name + "\"";
             if (!param.unit.empty()) out += " unit=\"" + param.unit + "\"";
             out += ">";
-            appendEscaped(out, param.value);
+            out += feed::XmlEscape(param.value);
             line("</param>");
         }
         line("</offer>");

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "excel/DateSerial.h"
+#include "feed/Encoding.h"
 
 namespace tarnwell::excel {
 namespace {
@@ -88,23 +89,6 @@ std::optional<double> parseDouble(std::string_view text) {
     return value;
 }
 
-void appendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 // Texts in the package escape characters XML cannot carry (a carriage return,
 // for one) as "_xHHHH_", UTF-16 code units; a literal "_x" sequence is itself
@@ -142,7 +126,7 @@ void decodeEscapes(std::string& text) {
         } else if (code >= 0xDC00 && code <= 0xDFFF) {
             code = 0xFFFD;
         }
-        appendUtf8(out, code);
+        feed::AppendUtf8(out, code);
     }
     text = std::move(out);
 }

@@ -14,6 +14,8 @@ bool IsValidUtf8(std::string_view bytes);
 // UTF-16 (little or big endian, without BOM) to UTF-8; unpaired surrogates
 // become U+FFFD.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);
+// Appends code point cp as UTF-8 (cp must be a Unicode scalar value).
+void AppendUtf8(std::string& out, char32_t cp);
 // Number of code points in valid UTF-8 text (continuation bytes not counted).
 std::size_t CharCount(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "feed/TextRoutines.h"
+#include "feed/Encoding.h"
 
 namespace tarnwell::feed {
 
@@ -15,23 +16,6 @@ bool isXmlChar(std::uint32_t c) {
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void appendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 int digitValue(char c, bool hex) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -90,7 +74,7 @@ std::string decodeXmlReferences(std::string_view text) {
             std::uint32_t code = 0;
             if (!ref.empty() && ref.front() == '#') {
                 if (numericReference(ref.substr(1), code)) {
-                    appendUtf8(out, code);
+                    AppendUtf8(out, static_cast<char32_t>(code));
                     done = amp + semi + 2;
                 }
             } else if (const std::string_view named = namedEntity(ref); !named.empty()) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "feed/TextRoutines.h"
+
 namespace tarnwell::test {
 namespace {
 
@@ -15,29 +17,6 @@ std::string columnName(std::size_t column) {  // from 0
     for (std::size_t n = column + 1; n > 0; n = (n - 1) / 26)
         name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
     return name;
-}
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 std::string sheetXml(const TestSheet& sheet) {
@@ -55,7 +34,7 @@ std::string sheetXml(const TestSheet& sheet) {
                 xml += "<c r=\"" + ref + "\"><v>" + std::string(buffer, end) + "</v></c>";
             } else if (const auto* text = std::get_if<std::string>(&sheet[r][c])) {
                 xml += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
-                       escaped(*text) + "</t></is></c>";
+                       feed::XmlEscape(*text) + "</t></is></c>";
             }
         }
         xml += "</row>";
