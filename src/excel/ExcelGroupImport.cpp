@@ -8,44 +8,11 @@
 #include "db/WriteBatch.h"
 #include "excel/CellReads.h"
 #include "excel/ExcelSettings.h"
-#include "excel/RowLookup.h"
 #include "excel/SheetValues.h"
+#include "feed/CategoryRows.h"
 #include "run/RunContext.h"
 
 namespace tarnwell::excel {
-
-namespace {
-
-void storeGroup(db::Query& q, std::int64_t supplierId, std::int64_t number, std::int64_t parent,
-                const std::string& name) {
-    auto select = [&] {
-        db::Sql s("SELECT id FROM category WHERE supplier_id=");
-        s.integer(supplierId) << " AND supplier_cat_id=";
-        s.integer(number);
-        return s;
-    };
-    std::int64_t row = LookUpId(q, select());
-    if (row == 0) {
-        db::Sql s(
-            "INSERT INTO category (supplier_id, supplier_cat_id, supplier_parent_cat_id, name, en) "
-            "VALUES (");
-        s.integer(supplierId) << ", ";
-        s.integer(number) << ", ";
-        s.integer(parent) << ", ";
-        s.quoted(name) << ", 1)";
-        q.exec(std::move(s));
-        row = LookUpId(q, select());
-    }
-    if (row > 0) {
-        db::Sql s("UPDATE category SET supplier_parent_cat_id=");
-        s.integer(parent) << ", name=";
-        s.quoted(name) << ", en=1 WHERE id=";
-        s.integer(row);
-        q.exec(std::move(s));
-    }
-}
-
-}  // namespace
 
 void ImportExcelGroups(run::RunContext& ctx, std::int64_t supplierId, const SheetValues& sheet,
                        const ExcelSettings& settings) {
@@ -66,7 +33,7 @@ void ImportExcelGroups(run::RunContext& ctx, std::int64_t supplierId, const Shee
 
             ctx.writing.close();
             batch.step();
-            storeGroup(ctx.writing, supplierId, *number, parent, name);
+            feed::StoreCategory(ctx.writing, supplierId, *number, parent, name);
         }
     } catch (const std::exception& e) {
         ctx.trace.line(std::string(" Err: ") + e.what());

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "db/Sql.h"
-#include "excel/SupplierErrorReport.h"
+#include "run/SupplierErrors.h"
 #include "run/RunContext.h"
 
 namespace tarnwell::excel {
@@ -24,7 +24,7 @@ void ImportExcelFeeds(run::RunContext& ctx) {
 
     for (const ExcelSupplier& supplier : suppliers) {
         ctx.trace.phase("Поставщик: " + supplier.name);
-        SupplierErrorReport errors(ctx, supplier.name);
+        run::SupplierErrors errors(ctx, supplier.name);
         // One supplier's failure never keeps the suppliers after it from a run.
         try {
             db::Sql select("SELECT ");

@@ -11,11 +11,10 @@
 
 namespace tarnwell::run {
 struct RunContext;
-}
+class SupplierErrors;
+}  // namespace tarnwell::run
 
 namespace tarnwell::excel {
-
-class SupplierErrorReport;
 
 struct ExcelSupplier {
     std::int64_t id = 0;
@@ -30,6 +29,6 @@ void ImportExcelFeeds(run::RunContext& ctx);
 // of the workbook or of a sheet number escape; errors of single products
 // go to errors.
 void ImportWorkbook(run::RunContext& ctx, const ExcelSupplier& supplier,
-                    const ExcelSettings& settings, SupplierErrorReport& errors);
+                    const ExcelSettings& settings, run::SupplierErrors& errors);
 
 }  // namespace tarnwell::excel

@@ -14,9 +14,9 @@
 #include "excel/CellReads.h"
 #include "excel/ExcelImport.h"
 #include "excel/ExcelSettings.h"
-#include "excel/RowLookup.h"
+#include "db/RowLookup.h"
 #include "excel/SheetValues.h"
-#include "excel/SupplierErrorReport.h"
+#include "run/SupplierErrors.h"
 #include "feed/Markup.h"
 #include "feed/TextRoutines.h"
 #include "run/RunContext.h"
@@ -47,13 +47,13 @@ void storeVariantGroup(db::Query& q, std::int64_t supplierId, std::int64_t group
         s.integer(group);
         return s;
     };
-    std::int64_t row = LookUpId(q, select());
+    std::int64_t row = db::LookUpId(q, select());
     if (row == 0) {
         db::Sql s("INSERT INTO productgroup (supplier_id, supplier_group_id, en) VALUES (");
         s.integer(supplierId) << ", ";
         s.integer(group) << ", 1)";
         q.exec(std::move(s));
-        row = LookUpId(q, select());
+        row = db::LookUpId(q, select());
     }
     if (row > 0) {
         db::Sql s("UPDATE productgroup SET en=1 WHERE id=");
@@ -81,7 +81,7 @@ void storeProduct(db::Query& q, const ProductKey& key, const Product& p) {
         appendKey(s, key);
         return s;
     };
-    std::int64_t row = LookUpId(q, select());
+    std::int64_t row = db::LookUpId(q, select());
     if (row == 0) {
         db::Sql s(
             "INSERT INTO product (supplier_id, supplier_category_id, supplier_prod_id, "
@@ -100,7 +100,7 @@ void storeProduct(db::Query& q, const ProductKey& key, const Product& p) {
         s.integer(p.available) << ", 1, ";
         s.integer(p.available) << ")";
         q.exec(std::move(s));
-        row = LookUpId(q, select());
+        row = db::LookUpId(q, select());
     }
     // Also right after the INSERT: that is where a disabled category's
     // product gets en = 0.
@@ -130,7 +130,7 @@ void storeParameter(db::Query& q, const ProductKey& key, const std::string& name
         s.quoted(name);
         return s;
     };
-    std::int64_t row = LookUpId(q, select());
+    std::int64_t row = db::LookUpId(q, select());
     if (row == 0) {
         db::Sql s(
             "INSERT INTO parameter (supplier_id, supplier_prod_id, name, value, en) VALUES (");
@@ -139,7 +139,7 @@ void storeParameter(db::Query& q, const ProductKey& key, const std::string& name
         s.quoted(name) << ", ";
         s.quoted(value) << ", 1)";
         q.exec(std::move(s));
-        row = LookUpId(q, select());
+        row = db::LookUpId(q, select());
     }
     if (row > 0) {
         db::Sql s("UPDATE parameter SET value=");
@@ -310,7 +310,7 @@ void importRow(run::RunContext& ctx, const ExcelSupplier& supplier, const SheetV
 
 void ImportExcelProducts(run::RunContext& ctx, const ExcelSupplier& supplier,
                          const SheetValues& sheet, const ExcelSettings& settings,
-                         SupplierErrorReport& errors) {
+                         run::SupplierErrors& errors) {
     if (ctx.trace.debug()) ctx.trace.line(" Найдено строк: " + std::to_string(sheet.lastRow()));
 
     // A step below 1 would never leave the first parameter column.
@@ -336,7 +336,7 @@ void ImportExcelProducts(run::RunContext& ctx, const ExcelSupplier& supplier,
         try {
             importRow(ctx, supplier, sheet, settings, r, *number, withParameters);
         } catch (const std::exception& e) {
-            errors.row(r, e);
+            errors.item(". Строка: ", std::to_string(r), e);
         }
     }
     ctx.writing.close();

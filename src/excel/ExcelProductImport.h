@@ -5,12 +5,12 @@
 
 namespace tarnwell::run {
 struct RunContext;
-}
+class SupplierErrors;
+}  // namespace tarnwell::run
 
 namespace tarnwell::excel {
 
 class SheetValues;
-class SupplierErrorReport;
 struct ExcelSettings;
 struct ExcelSupplier;
 
@@ -20,6 +20,6 @@ struct ExcelSupplier;
 // rows before and after it are stored. Only a failing commit escapes.
 void ImportExcelProducts(run::RunContext& ctx, const ExcelSupplier& supplier,
                          const SheetValues& sheet, const ExcelSettings& settings,
-                         SupplierErrorReport& errors);
+                         run::SupplierErrors& errors);
 
 }  // namespace tarnwell::excel

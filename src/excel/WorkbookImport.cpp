@@ -22,7 +22,7 @@ std::string bounds(const SheetValues& sheet) {
 }  // namespace
 
 void ImportWorkbook(run::RunContext& ctx, const ExcelSupplier& supplier,
-                    const ExcelSettings& settings, SupplierErrorReport& errors) {
+                    const ExcelSettings& settings, run::SupplierErrors& errors) {
     ctx.trace.line(" " + supplier.link);
     // Closed, with every part it holds, on every way out of this function.
     const std::unique_ptr<Workbook> book = Workbook::open(supplier.link);

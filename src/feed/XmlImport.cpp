@@ -5,13 +5,16 @@
 #include <type_traits>
 #include <vector>
 
+#include "db/RowLookup.h"
 #include "db/Sql.h"
 #include "db/WriteBatch.h"
+#include "feed/CategoryRows.h"
 #include "feed/FeedText.h"
 #include "feed/Markup.h"
 #include "feed/TextRoutines.h"
 #include "feed/XmlValue.h"
 #include "run/RunContext.h"
+#include "run/SupplierErrors.h"
 
 namespace tarnwell::feed {
 
@@ -36,50 +39,13 @@ void detail(const run::RunContext& ctx, std::string_view label, const Value& val
 
 // The errors of one supplier's import: each gets its two log lines, the
 // message list hears of the supplier only once.
-class SupplierErrors {
-public:
-    SupplierErrors(run::RunContext& ctx, const std::string& name) : m_ctx(ctx), m_name(name) {}
-
-    // An error that ended one category or offer; what is ". Категория: " or
-    // ". Товар: ", id the item's id as written in the feed.
-    void item(std::string_view what, std::string_view id, const std::exception& error) {
-        std::string context(" Ошибка. Поставщик: " + m_name);
-        context.append(what);
-        context.append(id);
-        report(context, error);
-    }
-    // An error that ended the supplier's import.
-    void supplier(const std::exception& error) { report(" Ошибка. Поставщик: " + m_name, error); }
-
-private:
-    void report(const std::string& context, const std::exception& error) {
-        m_ctx.trace.line(context);
-        m_ctx.trace.line(std::string(" Err: ") + error.what());
-        if (!m_reported) m_ctx.log.AppendMsg("Ошибка. Поставщик: " + m_name);
-        m_reported = true;
-    }
-
-    run::RunContext& m_ctx;
-    const std::string& m_name;
-    bool m_reported = false;
-};
-
-// The id of the first row of a lookup, 0 when none came back (or its id is NULL).
-std::int64_t lookUpId(db::Query& query, db::Sql sql) {
-    query.exec(std::move(sql));
-    std::int64_t id = 0;
-    if (!query.eof() && !query.fieldIsNull(0)) id = query.fieldInt(0);
-    query.close();
-    return id;
-}
-
 // Upsert by lookup: the row of the natural key, inserted first when missing.
 template <typename Select, typename Insert>
 std::int64_t findOrInsert(db::Query& query, Select select, Insert insert) {
-    std::int64_t id = lookUpId(query, select());
+    std::int64_t id = db::LookUpId(query, select());
     if (id == 0) {
         query.exec(insert());
-        id = lookUpId(query, select());
+        id = db::LookUpId(query, select());
     }
     return id;
 }
@@ -92,7 +58,6 @@ std::string_view categoryIdText(std::string_view categoryText) {
 
 void importCategory(run::RunContext& ctx, std::int64_t supplierId, std::string_view categoryText,
                     bool selfClosing) {
-    db::Query& q = ctx.writing;
     const std::int32_t categoryId = ParseInt(categoryIdText(categoryText));
     detail(ctx, " SupplierCatID: ", categoryId);
 
@@ -106,36 +71,12 @@ void importCategory(run::RunContext& ctx, std::int64_t supplierId, std::string_v
         selfClosing ? std::string() : plainXmlText(TextAfter(categoryText, ">"));
     detail(ctx, " SupplierCatName: ", name);
 
-    auto select = [&] {
-        db::Sql s("SELECT id FROM category WHERE supplier_id=");
-        s.integer(supplierId) << " AND supplier_cat_id=";
-        s.integer(categoryId);
-        return s;
-    };
-    std::int64_t row = lookUpId(q, select());
-    if (row == 0) {
-        db::Sql s(
-            "INSERT INTO category (supplier_id, supplier_cat_id, supplier_parent_cat_id, name, en) "
-            "VALUES (");
-        s.integer(supplierId) << ", ";
-        s.integer(categoryId) << ", ";
-        s.integer(parentId) << ", ";
-        s.quoted(name) << ", 1)";
-        q.exec(std::move(s));
-        row = lookUpId(q, select());
-    }
-    if (row != 0) detail(ctx, " CatID: ", row);
-    if (row > 0) {
-        db::Sql s("UPDATE category SET supplier_parent_cat_id=");
-        s.integer(parentId) << ", name=";
-        s.quoted(name) << ", en=1 WHERE id=";
-        s.integer(row);
-        q.exec(std::move(s));
-    }
+    StoreCategory(ctx.writing, supplierId, categoryId, parentId, name,
+                  [&](std::int64_t row) { detail(ctx, " CatID: ", row); });
 }
 
 void importCategories(run::RunContext& ctx, std::int64_t supplierId, std::string_view text,
-                      SupplierErrors& errors) {
+                      run::SupplierErrors& errors) {
     std::string_view block = TextBefore(TextAfter(text, "<categories>"), "</categories>");
     db::WriteBatch batch(ctx.connection);
     constexpr std::string_view kStart = "<category ";
@@ -424,7 +365,7 @@ void importOffer(run::RunContext& ctx, std::int64_t supplierId, const std::strin
 }
 
 void importOffers(run::RunContext& ctx, std::int64_t supplierId, const std::string& supplierRule,
-                  std::string_view text, SupplierErrors& errors) {
+                  std::string_view text, run::SupplierErrors& errors) {
     std::string_view block = TextBefore(TextAfter(text, "<offers>"), "</offers>");
     db::WriteBatch batch(ctx.connection);
     constexpr std::string_view kStart = "<offer";
@@ -456,13 +397,13 @@ struct XmlSupplier {
 
 void ImportXmlCategories(run::RunContext& ctx, std::int64_t supplierId,
                          const std::string& supplierName, std::string_view text) {
-    SupplierErrors errors(ctx, supplierName);
+    run::SupplierErrors errors(ctx, supplierName);
     importCategories(ctx, supplierId, text, errors);
 }
 
 void ImportXmlOffers(run::RunContext& ctx, std::int64_t supplierId, const std::string& supplierName,
                      const std::string& supplierRule, std::string_view text) {
-    SupplierErrors errors(ctx, supplierName);
+    run::SupplierErrors errors(ctx, supplierName);
     importOffers(ctx, supplierId, supplierRule, text, errors);
 }
 
@@ -482,7 +423,7 @@ void ImportXmlFeeds(run::RunContext& ctx) {
 
     for (const XmlSupplier& supplier : suppliers) {
         ctx.trace.phase("Поставщик: " + supplier.name);
-        SupplierErrors errors(ctx, supplier.name);
+        run::SupplierErrors errors(ctx, supplier.name);
         try {
             const std::string text = LoadFeedText(ctx.feedPath(supplier.id), supplier.utf);
             detail(ctx, " SupplierNeedUTF: ", supplier.utf);

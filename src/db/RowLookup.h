@@ -1,6 +1,6 @@
 #pragma once
 // Finding a row by its natural key, the first step of every upsert of the
-// workbook import.
+// importers.
 
 #include <cstdint>
 #include <utility>
@@ -8,11 +8,11 @@
 #include "db/Query.h"
 #include "db/Sql.h"
 
-namespace tarnwell::excel {
+namespace tarnwell::db {
 
 // The id of the first row the lookup returns, 0 when none came back or its id
 // is NULL. The query is closed afterwards.
-inline std::int64_t LookUpId(db::Query& query, db::Sql sql) {
+inline std::int64_t LookUpId(Query& query, Sql sql) {
     query.exec(std::move(sql));
     std::int64_t id = 0;
     if (!query.eof() && !query.fieldIsNull(0)) id = query.fieldInt(0);
@@ -20,4 +20,4 @@ inline std::int64_t LookUpId(db::Query& query, db::Sql sql) {
     return id;
 }
 
-}  // namespace tarnwell::excel
+}  // namespace tarnwell::db
