@@ -36,11 +36,9 @@ CategoryMarkup ResolveCategoryMarkup(db::Query& query, std::int64_t supplierId,
     std::int64_t current = supplierCatId;
     for (;;) {
         // A chain that comes back on itself has only "0" rules on its loop (any
-        // other rule would have ended the walk), so it ends as a root would.
-        if (std::find(visited.begin(), visited.end(), current) != visited.end()) {
-            result.rule = "0";
-            break;
-        }
+        // other rule would have ended the walk), so it ends as a root would,
+        // with the rule "0" it holds.
+        if (std::find(visited.begin(), visited.end(), current) != visited.end()) break;
         visited.push_back(current);
 
         std::int64_t parent = 0;
