@@ -31,6 +31,8 @@ void Program::startUp(const std::string& folder) {
     m_log.AppendLog(" Завершили чтение настроек");
 }
 
-void Program::saveLogs() const { m_log.save(m_folder); }
+void Program::saveLogs() const {
+    m_log.save(m_folder);
+}
 
 }  // namespace tarnwell::app

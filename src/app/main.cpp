@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -39,9 +39,8 @@ int usageError() {
 
 int runOnce(const std::string& folder) {
     tarnwell::app::Program program;
-    program.log().setMessageListener([](const std::string& line) {
-        std::cout << line << std::endl;
-    });
+    program.log().setMessageListener(
+        [](const std::string& line) { std::cout << line << std::endl; });
     try {
         program.startUp(folder);
     } catch (const std::exception& e) {

@@ -1,7 +1,7 @@
 #include "db/Connection.h"
 
-#include <filesystem>
 #include <sqlite3.h>
+#include <filesystem>
 
 #include "db/DbError.h"
 #include "db/SchemaText.h"
@@ -22,8 +22,8 @@ Connection::Connection(const std::string& path) : m_path(path) {
     // Without SQLITE_OPEN_CREATE a missing file is refused, never created empty.
     // Each connection serves one thread (the run opens its own), so SQLite's
     // own per-call locking is not needed.
-    int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         sqlite3_close(m_db);
@@ -64,14 +64,14 @@ void initDatabase(const std::string& folder) {
     const fs::path file = dir / "Data.db3";
     fs::create_directories(dir);
     fs::create_directories(dir / "tmp");
-    if (fs::exists(file))
-        throw std::runtime_error("База данных уже существует: " + file.string());
+    if (fs::exists(file)) throw std::runtime_error("База данных уже существует: " + file.string());
 
     // Built under a temporary name, so a failure never leaves a half-made Data.db3.
     const fs::path temp = dir / "Data.db3.new";
     fs::remove(temp);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc =
+        sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::string message;
     if (rc == SQLITE_OK) {
         char* error = nullptr;

@@ -32,14 +32,20 @@ bool isSelect(const std::string& sql) {
 
 }  // namespace
 
-std::uint64_t StatementCount() { return g_statements.load(std::memory_order_relaxed); }
+std::uint64_t StatementCount() {
+    return g_statements.load(std::memory_order_relaxed);
+}
 
-void Query::StmtDeleter::operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+void Query::StmtDeleter::operator()(sqlite3_stmt* stmt) const {
+    sqlite3_finalize(stmt);
+}
 
 Query::Query(Connection& connection, const app::Trace& trace)
     : m_connection(connection), m_trace(trace) {}
 
-Query::~Query() { close(); }
+Query::~Query() {
+    close();
+}
 
 void Query::close() {
     if (m_current) {
@@ -50,7 +56,9 @@ void Query::close() {
     m_hasRow = false;
 }
 
-std::string Query::lastText() const { return m_last.text(); }
+std::string Query::lastText() const {
+    return m_last.text();
+}
 
 sqlite3_stmt* Query::prepare(const std::string& pattern) {
     if (auto it = m_cache.find(pattern); it != m_cache.end()) return it->second.get();

@@ -15,8 +15,8 @@ namespace tarnwell::db {
 class Sql {
 public:
     Sql() = default;
-    Sql(std::string_view text) { m_pattern.append(text); }  // NOLINT: plain text converts
-    Sql(const char* text) : Sql(std::string_view(text)) {}  // NOLINT
+    Sql(std::string_view text) { m_pattern.append(text); }         // NOLINT: plain text converts
+    Sql(const char* text) : Sql(std::string_view(text)) {}         // NOLINT
     Sql(const std::string& text) : Sql(std::string_view(text)) {}  // NOLINT
 
     // SQL text, appended as it stands.

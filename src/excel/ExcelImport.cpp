@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "db/Sql.h"
-#include "run/SupplierErrors.h"
 #include "run/RunContext.h"
+#include "run/SupplierErrors.h"
 
 namespace tarnwell::excel {
 

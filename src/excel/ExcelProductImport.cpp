@@ -9,17 +9,17 @@
 #include <utility>
 #include <vector>
 
+#include "db/RowLookup.h"
 #include "db/Sql.h"
 #include "db/WriteBatch.h"
 #include "excel/CellReads.h"
 #include "excel/ExcelImport.h"
 #include "excel/ExcelSettings.h"
-#include "db/RowLookup.h"
 #include "excel/SheetValues.h"
-#include "run/SupplierErrors.h"
 #include "feed/Markup.h"
 #include "feed/TextRoutines.h"
 #include "run/RunContext.h"
+#include "run/SupplierErrors.h"
 
 namespace tarnwell::excel {
 

@@ -89,7 +89,6 @@ std::optional<double> parseDouble(std::string_view text) {
     return value;
 }
 
-
 // Texts in the package escape characters XML cannot carry (a carriage return,
 // for one) as "_xHHHH_", UTF-16 code units; a literal "_x" sequence is itself
 // written "_x005F_x...". Spreadsheet programs show the decoded text.

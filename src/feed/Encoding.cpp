@@ -29,7 +29,6 @@ constexpr std::array<char16_t, 128> kCp1251High = {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-
 // Length of the well-formed sequence starting at pos, or 0 when ill-formed; in
 // that case `bad` is the length of its maximal well-formed prefix (at least 1),
 // which becomes one U+FFFD, as Unicode recommends.

@@ -43,7 +43,9 @@ std::string SqlQuote(std::string_view text);
 // digits; a value that rounds to zero has no sign.
 std::string FormatFixed2(float value);
 std::string FormatFixed3(float value);
-inline const char* FlagText(bool value) { return value ? "1" : "0"; }
+inline const char* FlagText(bool value) {
+    return value ? "1" : "0";
+}
 
 // Leading spaces, optional sign, decimal or hexadecimal ("$", "x", "0x") digits,
 // nothing after; else "'" + text + "' is not a valid integer value".

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "feed/TextRoutines.h"
 #include "feed/Encoding.h"
+#include "feed/TextRoutines.h"
 
 namespace tarnwell::feed {
 
@@ -15,7 +15,6 @@ bool isXmlChar(std::uint32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
-
 
 int digitValue(char c, bool hex) {
     if (c >= '0' && c <= '9') return c - '0';

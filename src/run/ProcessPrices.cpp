@@ -27,8 +27,8 @@ void guarded(Phase&& phase, Report&& report) {
 
 }  // namespace
 
-RunOutcome ProcessPrices(const std::string& folder, app::RunLog& log,
-                         app::ShopSettings& settings, HttpClient& http) {
+RunOutcome ProcessPrices(const std::string& folder, app::RunLog& log, app::ShopSettings& settings,
+                         HttpClient& http) {
     db::Connection connection(folder + "Data.db3");
     RunContext ctx(folder, log, settings, connection);
     RunOutcome outcome;

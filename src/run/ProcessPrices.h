@@ -16,15 +16,15 @@ namespace tarnwell::run {
 class HttpClient;
 
 struct RunOutcome {
-    bool finished = false;       // "Обработка завершена" was reached
+    bool finished = false;  // "Обработка завершена" was reached
     bool documentError = false;  // "Ошибка формирования документа" came after it
     bool succeeded() const { return finished && !documentError; }
 };
 
 // Opens its own connection to folder + "Data.db3" for the run's duration.
 // Errors outside the phases' guards (the resets, the download's set-up) escape.
-RunOutcome ProcessPrices(const std::string& folder, app::RunLog& log,
-                         app::ShopSettings& settings, HttpClient& http);
+RunOutcome ProcessPrices(const std::string& folder, app::RunLog& log, app::ShopSettings& settings,
+                         HttpClient& http);
 
 // The worker's procedure: ProcessPrices with a last-resort handler that logs
 // " " + message for anything escaping it.

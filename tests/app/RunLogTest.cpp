@@ -11,8 +11,8 @@ namespace tarnwell::app {
 namespace {
 
 TEST(RunLogTest, TimestampHasTheLogPattern) {
-    EXPECT_TRUE(std::regex_match(LogTimestamp(),
-                                 std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3})")));
+    EXPECT_TRUE(
+        std::regex_match(LogTimestamp(), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3})")));
 }
 
 TEST(RunLogTest, LinesKeepTheirOrderAndMessagesStayUnstamped) {

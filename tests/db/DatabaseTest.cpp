@@ -23,7 +23,8 @@ TEST(SqlTest, TextIsTheConcatenatedStatement) {
     s.quoted("O'Reilly ? book") << ", ";
     s.price(1234.5f) << ", ";
     s.integer(-7) << ")";
-    EXPECT_EQ(s.text(), "INSERT INTO product (name, price, qnt) VALUES ('O''Reilly ? book', 1234.500, -7)");
+    EXPECT_EQ(s.text(),
+              "INSERT INTO product (name, price, qnt) VALUES ('O''Reilly ? book', 1234.500, -7)");
     EXPECT_EQ(s.pattern(), "INSERT INTO product (name, price, qnt) VALUES (?, ?, ?)");
 }
 
@@ -50,12 +51,15 @@ TEST(DatabaseTest, InitRefusesAnExistingDatabase) {
 
 TEST(DatabaseTest, ImportersRelyOnTheSchemaDefaults) {
     DbFixture f;
-    f.sql("INSERT INTO category (supplier_id, supplier_cat_id, supplier_parent_cat_id, name, en) "
-          "VALUES (1, 5, 0, 'x', 1)");
+    f.sql(
+        "INSERT INTO category (supplier_id, supplier_cat_id, supplier_parent_cat_id, name, en) "
+        "VALUES (1, 5, 0, 'x', 1)");
     EXPECT_EQ(f.scalar("SELECT parent_id FROM category"), "0");
     EXPECT_EQ(f.scalar("SELECT margin FROM category"), "0");
     f.sql("INSERT INTO product (supplier_id, supplier_prod_id, name) VALUES (1, 2, 'p')");
-    f.sql("INSERT INTO parameter (supplier_id, supplier_prod_id, name, value, en) VALUES (1, 2, 'n', 'v', 1)");
+    f.sql(
+        "INSERT INTO parameter (supplier_id, supplier_prod_id, name, value, en) VALUES (1, 2, 'n', "
+        "'v', 1)");
     f.sql("INSERT INTO picture (supplier_id, supplier_prod_id, link, en) VALUES (1, 2, 'l', 1)");
     for (const char* table : {"product", "parameter", "picture"})
         EXPECT_EQ(f.scalar(std::string("SELECT count(*) FROM ") + table +
@@ -77,13 +81,16 @@ TEST(DatabaseTest, StatementsAreLoggedOnlyWithDebug) {
     s.quoted("it's");
     q.exec(std::move(s));
     EXPECT_TRUE(q.eof());
-    EXPECT_EQ(f.logTexts(), std::vector<std::string>{" SQL: SELECT id FROM supplier WHERE name='it''s'"});
+    EXPECT_EQ(f.logTexts(),
+              std::vector<std::string>{" SQL: SELECT id FROM supplier WHERE name='it''s'"});
     EXPECT_EQ(q.lastText(), "SELECT id FROM supplier WHERE name='it''s'");
 }
 
 TEST(DatabaseTest, ColumnsReadByPositionWithNullAsZeroOrEmpty) {
     DbFixture f;
-    f.sql("INSERT INTO product (supplier_id, supplier_prod_id, name, price) VALUES (3, 123456789012, NULL, 12.5)");
+    f.sql(
+        "INSERT INTO product (supplier_id, supplier_prod_id, name, price) VALUES (3, 123456789012, "
+        "NULL, 12.5)");
     Query& q = f.ctx->reading;
     q.exec("SELECT supplier_prod_id, name, price, NULL, oldprice FROM product");
     ASSERT_FALSE(q.eof());
@@ -161,16 +168,29 @@ TEST(DatabaseTest, PerRowLookupsUseIndexes) {
     };
     const Case cases[] = {
         {"SELECT id FROM category WHERE supplier_id=1 AND supplier_cat_id=2", 0},
-        {"SELECT supplier_parent_cat_id, margin FROM category WHERE supplier_id=1 AND supplier_cat_id=2", 0},
+        {"SELECT supplier_parent_cat_id, margin FROM category WHERE supplier_id=1 AND "
+         "supplier_cat_id=2",
+         0},
         {"SELECT id FROM productgroup WHERE supplier_id=1 AND supplier_group_id=2", 0},
-        {"SELECT id FROM product WHERE supplier_id=1 AND supplier_prod_id=2 AND supplier_prod_id_code='a'", 0},
+        {"SELECT id FROM product WHERE supplier_id=1 AND supplier_prod_id=2 AND "
+         "supplier_prod_id_code='a'",
+         0},
         {"SELECT id FROM product WHERE supplier_id=1 AND supplier_prod_id=2", 0},
-        {"SELECT id FROM parameter WHERE supplier_id=1 AND supplier_prod_id=2 AND supplier_prod_id_code='a' AND name='n'", 0},
+        {"SELECT id FROM parameter WHERE supplier_id=1 AND supplier_prod_id=2 AND "
+         "supplier_prod_id_code='a' AND name='n'",
+         0},
         {"SELECT id FROM parameter WHERE supplier_id=1 AND supplier_prod_id=2 AND name='n'", 0},
-        {"SELECT id FROM picture WHERE supplier_id=1 AND supplier_prod_id=2 AND supplier_prod_id_code='a' AND link='l'", 0},
-        {"SELECT id FROM picture WHERE supplier_id=1 AND supplier_prod_id=2 AND link LIKE '%l%'", 0},
-        {"SELECT link FROM picture WHERE en=1 AND supplier_id=1 AND supplier_prod_id=2 AND supplier_prod_id_code='a'", 0},
-        {"SELECT name, value FROM parameter WHERE en=1 AND supplier_id=1 AND supplier_prod_id=2 AND supplier_prod_id_code='a'", 0},
+        {"SELECT id FROM picture WHERE supplier_id=1 AND supplier_prod_id=2 AND "
+         "supplier_prod_id_code='a' AND link='l'",
+         0},
+        {"SELECT id FROM picture WHERE supplier_id=1 AND supplier_prod_id=2 AND link LIKE '%l%'",
+         0},
+        {"SELECT link FROM picture WHERE en=1 AND supplier_id=1 AND supplier_prod_id=2 AND "
+         "supplier_prod_id_code='a'",
+         0},
+        {"SELECT name, value FROM parameter WHERE en=1 AND supplier_id=1 AND supplier_prod_id=2 "
+         "AND supplier_prod_id_code='a'",
+         0},
         {"SELECT id, parent_id, name FROM category AS cat WHERE en=1 AND parent_id IN (0, 4)", 0},
         {"SELECT id, parent_id FROM category WHERE id IN (3, 4)", 0},
         {"UPDATE category SET en=1 WHERE id=3", 0},
@@ -178,20 +198,25 @@ TEST(DatabaseTest, PerRowLookupsUseIndexes) {
         {"SELECT supplier_id FROM supplier_excel_settings WHERE supplier_id=3", 0},
         {"SELECT id FROM supplier WHERE name='x' AND id<>3", 0},
         // The correlated lookups inside the activation's and the writer's walks.
-        {"SELECT id, supplier_id, supplier_cat_id, supplier_parent_cat_id, (SELECT id FROM category AS pcat "
-         "WHERE pcat.supplier_cat_id=cat.supplier_parent_cat_id AND pcat.supplier_id=cat.supplier_id), "
+        {"SELECT id, supplier_id, supplier_cat_id, supplier_parent_cat_id, (SELECT id FROM "
+         "category AS pcat "
+         "WHERE pcat.supplier_cat_id=cat.supplier_parent_cat_id AND "
+         "pcat.supplier_id=cat.supplier_id), "
          "parent_id FROM category AS cat",
          1},
-        {"SELECT id, (SELECT id FROM category AS cat WHERE cat.supplier_cat_id=prod.supplier_category_id "
+        {"SELECT id, (SELECT id FROM category AS cat WHERE "
+         "cat.supplier_cat_id=prod.supplier_category_id "
          "AND cat.supplier_id=prod.supplier_id), (SELECT id FROM productgroup AS grp WHERE "
-         "grp.supplier_group_id=prod.supplier_group_id AND grp.supplier_id=prod.supplier_id) FROM product "
+         "grp.supplier_group_id=prod.supplier_group_id AND grp.supplier_id=prod.supplier_id) FROM "
+         "product "
          "AS prod WHERE en=1",
          1},
     };
     for (const auto& [sql, tableWalks] : cases) {
         sqlite3_stmt* stmt = nullptr;
         const std::string plan = std::string("EXPLAIN QUERY PLAN ") + sql;
-        ASSERT_EQ(sqlite3_prepare_v2(f.connection->handle(), plan.c_str(), -1, &stmt, nullptr), SQLITE_OK)
+        ASSERT_EQ(sqlite3_prepare_v2(f.connection->handle(), plan.c_str(), -1, &stmt, nullptr),
+                  SQLITE_OK)
             << sql;
         int scans = 0;
         std::string details;

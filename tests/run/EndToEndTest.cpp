@@ -46,11 +46,13 @@ std::string undated(const std::string& catalogue) {
 std::string difference(const std::string& expected, const std::string& actual) {
     std::istringstream e(expected), a(actual);
     std::string le, la, out;
-    for (int line = 1; (std::getline(e, le), !e.fail()) | (std::getline(a, la), !a.fail()); ++line) {
+    for (int line = 1; (std::getline(e, le), !e.fail()) | (std::getline(a, la), !a.fail());
+         ++line) {
         if (e.fail()) le = "<none>";
         if (a.fail()) la = "<none>";
         if (le != la) {
-            out += "line " + std::to_string(line) + "\n  expected: " + le + "\n  actual:   " + la + "\n";
+            out += "line " + std::to_string(line) + "\n  expected: " + le + "\n  actual:   " + la +
+                   "\n";
             if (out.size() > 3000) break;
         }
         le.clear();
@@ -86,18 +88,22 @@ TEST_P(EndToEndTest, RunLeavesTheExpectedCatalogueAndMessages) {
         setup = replaceAll(setup, "{CASE}", caseDir.string());
         connection.execRaw(setup);
     }
-    if (fs::exists(caseDir / "tarnwell.ini")) fs::copy(caseDir / "tarnwell.ini", folder + "tarnwell.ini");
+    if (fs::exists(caseDir / "tarnwell.ini"))
+        fs::copy(caseDir / "tarnwell.ini", folder + "tarnwell.ini");
 
     const ProgramResult result = RunTarnwell({"--run", "--folder", folder});
     if (std::getenv("TARNWELL_E2E_UPDATE")) {
-        writeFile(caseDir / "expected-msg.txt", replaceAll(readFile(folder + "msg.txt"), "\r\n", "\n"));
+        writeFile(caseDir / "expected-msg.txt",
+                  replaceAll(readFile(folder + "msg.txt"), "\r\n", "\n"));
         writeFile(caseDir / "expected-catalogue.xml",
                   replaceAll(undated(readFile(folder + "YML_for_import.xml")), "\r\n", "\n"));
-        if (result.status != 0) writeFile(caseDir / "expected-exit", std::to_string(result.status) + "\n");
+        if (result.status != 0)
+            writeFile(caseDir / "expected-exit", std::to_string(result.status) + "\n");
         writeFile(caseDir / "actual-log.txt", readFile(folder + "log.txt"));
     }
     int expectedExit = 0;
-    if (fs::exists(caseDir / "expected-exit")) expectedExit = std::stoi(readFile(caseDir / "expected-exit"));
+    if (fs::exists(caseDir / "expected-exit"))
+        expectedExit = std::stoi(readFile(caseDir / "expected-exit"));
     EXPECT_EQ(result.status, expectedExit) << result.output;
 
     const std::string expectedMsg = readFile(caseDir / "expected-msg.txt");
@@ -120,7 +126,8 @@ std::vector<std::string> caseNames() {
     std::vector<std::string> names;
     if (fs::is_directory(kCases))
         for (const auto& entry : fs::directory_iterator(kCases))
-            if (fs::exists(entry.path() / "setup.sql")) names.push_back(entry.path().filename().string());
+            if (fs::exists(entry.path() / "setup.sql"))
+                names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -23,9 +23,10 @@ using namespace std::chrono_literals;
 constexpr int kOffers = 20000;
 
 std::string feed() {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<yml_catalog><shop>\n<categories>\n"
-                       "<category id=\"1\">Root</category>\n<category id=\"2\" parentId=\"1\">Leaf</category>\n"
-                       "</categories>\n<offers>\n";
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<yml_catalog><shop>\n<categories>\n"
+        "<category id=\"1\">Root</category>\n<category id=\"2\" parentId=\"1\">Leaf</category>\n"
+        "</categories>\n<offers>\n";
     for (int i = 1; i <= kOffers; ++i) {
         const std::string id = std::to_string(i);
         text += "<offer id=\"" + id + "\" available=\"true\"><price>" + id +

@@ -80,7 +80,8 @@ std::vector<std::string> ReadLines(const std::string& path) {
 
 std::vector<std::string> ReadLogTexts(const std::string& path) {
     std::vector<std::string> texts;
-    for (const auto& line : ReadLines(path)) texts.push_back(line.size() >= 23 ? line.substr(23) : line);
+    for (const auto& line : ReadLines(path))
+        texts.push_back(line.size() >= 23 ? line.substr(23) : line);
     return texts;
 }
 

@@ -20,6 +20,8 @@ QMessageBox::StandardButton showMessage(QWidget* parent, const MessageBoxRequest
 ScopedMessageBoxHandler::ScopedMessageBoxHandler(MessageBoxHandler handler)
     : m_previous(std::exchange(currentHandler(), std::move(handler))) {}
 
-ScopedMessageBoxHandler::~ScopedMessageBoxHandler() { currentHandler() = std::move(m_previous); }
+ScopedMessageBoxHandler::~ScopedMessageBoxHandler() {
+    currentHandler() = std::move(m_previous);
+}
 
 }  // namespace tarnwell::gui
