@@ -19,6 +19,8 @@
 
 using tarnwell::gui::MessageBoxRequest;
 using tarnwell::gui::ScopedMessageBoxHandler;
+using tarnwell::test::Answers;
+using tarnwell::test::child;
 using tarnwell::test::ConfigProgram;
 using tarnwell::windows::CurrentSupplierId;
 using tarnwell::windows::TF_EditSupplier;
@@ -66,16 +68,6 @@ std::map<std::string, int> boxValues(QWidget& window) {
 }
 
 // Message boxes asked for, each answered with Ok.
-struct Answers {
-    Answers()
-        : handler([this](const MessageBoxRequest& r) {
-              asked << r.text;
-              return QMessageBox::Ok;
-          }) {}
-    QStringList asked;
-    ScopedMessageBoxHandler handler;
-};
-
 }  // namespace
 
 class ColumnDetectionButtonTest : public QObject {

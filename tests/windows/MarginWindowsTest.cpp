@@ -23,6 +23,8 @@
 
 using tarnwell::gui::MessageBoxRequest;
 using tarnwell::gui::ScopedMessageBoxHandler;
+using tarnwell::test::Answers;
+using tarnwell::test::child;
 using tarnwell::test::ConfigProgram;
 using tarnwell::test::WhenModal;
 using tarnwell::windows::CurrentCategoryId;
@@ -32,23 +34,6 @@ using tarnwell::windows::TF_EditMargin;
 using tarnwell::windows::TF_Margin;
 
 namespace {
-
-struct Answers {
-    explicit Answers(QMessageBox::StandardButton reply = QMessageBox::Ok)
-        : handler([this, reply](const MessageBoxRequest& r) {
-              asked << r.text;
-              return reply;
-          }) {}
-    QStringList asked;
-    ScopedMessageBoxHandler handler;
-};
-
-template <typename T>
-T* child(QWidget& window, const char* name) {
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    if (!found) qFatal("no %s", name);
-    return found;
-}
 
 void addCategory(ConfigProgram& p, int id, int supplier, int parent, const std::string& name,
                  const std::string& margin = "0") {

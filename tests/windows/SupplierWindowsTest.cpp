@@ -20,6 +20,8 @@
 
 using tarnwell::gui::MessageBoxRequest;
 using tarnwell::gui::ScopedMessageBoxHandler;
+using tarnwell::test::Answers;
+using tarnwell::test::child;
 using tarnwell::test::ConfigProgram;
 using tarnwell::test::WhenModal;
 using tarnwell::windows::CurrentSupplierId;
@@ -28,24 +30,6 @@ using tarnwell::windows::TF_Margin;
 using tarnwell::windows::TF_Supplier;
 
 namespace {
-
-// Message boxes asked for, answered with answer.
-struct Answers {
-    explicit Answers(QMessageBox::StandardButton reply = QMessageBox::Ok)
-        : handler([this, reply](const MessageBoxRequest& r) {
-              asked << r.text;
-              return reply;
-          }) {}
-    QStringList asked;
-    ScopedMessageBoxHandler handler;
-};
-
-template <typename T>
-T* child(QWidget& window, const char* name) {
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    if (!found) qFatal("no %s", name);
-    return found;
-}
 
 QSpinBox* box(QWidget& window, const char* name) {
     return child<QSpinBox>(window, name);

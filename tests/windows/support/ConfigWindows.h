@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "app/gui/MessageBoxes.h"
 #include "db/Connection.h"
 #include "support/TempDir.h"
 
@@ -94,6 +95,25 @@ private:
     QElapsedTimer m_clock;
     bool m_done = false;
 };
+
+// Message boxes asked for, answered with reply.
+struct Answers {
+    explicit Answers(QMessageBox::StandardButton reply = QMessageBox::Ok)
+        : handler([this, reply](const gui::MessageBoxRequest& r) {
+              asked << r.text;
+              return reply;
+          }) {}
+    QStringList asked;
+    gui::ScopedMessageBoxHandler handler;
+};
+
+// The child widget of that objectName; the test stops when there is none.
+template <typename T>
+T* child(QWidget& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found) qFatal("no %s", name);
+    return found;
+}
 
 inline void saveScreenshot(QWidget& widget, const char* file) {
     const QByteArray folder = qgetenv("TARNWELL_SCREENSHOTS");
