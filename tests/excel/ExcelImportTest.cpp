@@ -9,7 +9,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -47,30 +46,9 @@ const char* const kPriceListSettings =
     "3, "
     "0, 2)";
 
-// Every row of a query, its columns joined by "|".
-std::vector<std::string> rowsOf(db::Connection& connection, const std::string& select) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(connection.handle(), select.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-        throw db::DbError(sqlite3_errmsg(connection.handle()));
-    std::vector<std::string> result;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        std::string row;
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            if (c > 0) row += '|';
-            if (const auto* text = sqlite3_column_text(stmt, c))
-                row += reinterpret_cast<const char*>(text);
-        }
-        result.push_back(row);
-    }
-    sqlite3_finalize(stmt);
-    return result;
-}
-
 class ExcelImportTest : public ::testing::Test {
 protected:
-    std::vector<std::string> rows(const std::string& select) {
-        return rowsOf(*f.connection, select);
-    }
+    std::vector<std::string> rows(const std::string& select) { return f.rows(select); }
 
     void addSupplier(int id, const std::string& name, const std::string& link,
                      const std::string& margin = "1000000:1.1;5000:1.3;") {
@@ -343,9 +321,7 @@ TEST_F(ExcelImportTest, BadSettingsGiveTheDefaultOrAClearError) {
             "INSERT INTO category (supplier_id, supplier_cat_id, margin) VALUES "
             "(1, 12, '10000:1.5;'), (1, 21, '-1')");
 
-        const auto started = std::chrono::steady_clock::now();
         ImportExcelFeeds(*local.ctx);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 
         EXPECT_EQ(local.scalar("SELECT COUNT(*) FROM product"), c.products);
         EXPECT_EQ(local.scalar("SELECT COUNT(*) FROM parameter WHERE name<>''"), c.parameters);
@@ -369,11 +345,8 @@ TEST_F(ExcelImportTest, ParameterRangeFarBeyondTheSheetStoresWhatTheSheetHolds) 
             kPriceList + "', 'excel')");
         local.sql(std::string("INSERT INTO supplier_excel_settings (") + kPriceListSettings);
         local.sql("UPDATE supplier_excel_settings SET supplier_id=1, " + update);
-        const auto started = std::chrono::steady_clock::now();
         ImportExcelFeeds(*local.ctx);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-        return rowsOf(*local.connection,
-                      "SELECT supplier_prod_id, name, value, en FROM parameter ORDER BY id");
+        return local.rows("SELECT supplier_prod_id, name, value, en FROM parameter ORDER BY id");
     };
     for (const char* offsets : {"pp_parameter_name=0, pp_parameter_value=2",
                                 "pp_parameter_name=-30, pp_parameter_value=40",

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -463,17 +462,12 @@ TEST(XlsxTest, MillionEmptyFormattedRowsStaySmallAndQuick) {
             return "<row r=\"" + n + "\" spans=\"1:60\" s=\"1\" customFormat=\"1\"><c r=\"A" + n +
                    "\" s=\"1\"/><c r=\"BH" + n + "\" s=\"2\"/></row>";
         }));
-    const auto started = std::chrono::steady_clock::now();
+    // The test's time-out guards against a hang; the speed is the benchmark's.
     auto workbook = Workbook::open(path);
     const SheetValues values = workbook->readSheet(1);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(values.lastRow(), 2);
     EXPECT_EQ(values.lastColumn(), 2);
     EXPECT_EQ(values.valueCount(), 4u);
-    RecordProperty("seconds", std::to_string(seconds));
-    // A hang guard, not a benchmark: the reading takes well under a second in a release build.
-    EXPECT_LT(seconds, 60);
 }
 
 TEST(XlsxTest, ZipBombs) {

@@ -22,25 +22,7 @@ const std::string kData = TARNWELL_TEST_DATA;
 
 class XmlImportTest : public ::testing::Test {
 protected:
-    // Every row of a query, its columns joined by "|".
-    std::vector<std::string> rows(const std::string& select) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(f.connection->handle(), select.c_str(), -1, &stmt, nullptr) !=
-            SQLITE_OK)
-            throw db::DbError(sqlite3_errmsg(f.connection->handle()));
-        std::vector<std::string> result;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::string row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                if (c > 0) row += '|';
-                if (const auto* text = sqlite3_column_text(stmt, c))
-                    row += reinterpret_cast<const char*>(text);
-            }
-            result.push_back(row);
-        }
-        sqlite3_finalize(stmt);
-        return result;
-    }
+    std::vector<std::string> rows(const std::string& select) { return f.rows(select); }
 
     void addSupplier(int id, const std::string& name, int utf = 0,
                      const std::string& margin = "1000000:1.0;", int en = 1,

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/RunLog.h"
 #include "app/ShopSettings.h"
@@ -20,6 +21,8 @@ struct DbFixture {
     void sql(const std::string& text) { connection->execRaw(text); }
     // The first column of the first row of a query, as text ("" when no row).
     std::string scalar(const std::string& select);
+    // Every row of a query, its columns joined by "|" (NULL as "").
+    std::vector<std::string> rows(const std::string& select);
     // Log lines with their timestamps cut off.
     std::vector<std::string> logTexts() const;
 
