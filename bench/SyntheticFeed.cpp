@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "feed/TextRoutines.h"
+#include "base/TextRoutines.h"
 
 namespace tarnwell::bench {
 
@@ -255,7 +255,7 @@ std::string RenderFeedCp1251(const SyntheticCatalogue& catalogue) {
         if (category.parentId != 0)
             out += " parentId=\"" + std::to_string(category.parentId) + "\"";
         out += ">";
-        out += feed::XmlEscape(category.name);
+        out += base::XmlEscape(category.name);
         line("</category>");
     }
     line("</categories>");
@@ -273,10 +273,10 @@ std::string RenderFeedCp1251(const SyntheticCatalogue& catalogue) {
         for (const std::string& picture : offer.pictures)
             line("<picture>" + picture + "</picture>");
         out += "<name>";
-        out += feed::XmlEscape(offer.name);
+        out += base::XmlEscape(offer.name);
         line("</name>");
         out += "<vendor>";
-        out += feed::XmlEscape(offer.vendor);
+        out += base::XmlEscape(offer.vendor);
         line("</vendor>");
         line("<vendorCode>" + offer.vendorCode + "</vendorCode>");
         line("<quantity_in_stock>" + std::to_string(offer.quantity) + "</quantity_in_stock>");
@@ -284,14 +284,14 @@ std::string RenderFeedCp1251(const SyntheticCatalogue& catalogue) {
         if (offer.descriptionInCData) {
             out += "<![CDATA[" + offer.description + "]]>";
         } else {
-            out += feed::XmlEscape(offer.description);
+            out += base::XmlEscape(offer.description);
         }
         line("</description>");
         for (const FeedParam& param : offer.params) {
             out += "<param name=\"" + param.name + "\"";
             if (!param.unit.empty()) out += " unit=\"" + param.unit + "\"";
             out += ">";
-            out += feed::XmlEscape(param.value);
+            out += base::XmlEscape(param.value);
             line("</param>");
         }
         line("</offer>");

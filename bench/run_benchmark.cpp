@@ -123,7 +123,7 @@ void countCatalogue(const fs::path& file, RunFigures& figures) {
 // ---- the run ----
 
 void prepareProgramFolder(const fs::path& folder, int port) {
-    db::initDatabase(folder.string());
+    db::InitDatabase(folder.string());
     sqlite3* db = nullptr;
     if (sqlite3_open((folder / "Data.db3").c_str(), &db) != SQLITE_OK)
         throw std::runtime_error("cannot open the new Data.db3");
@@ -226,7 +226,7 @@ void writeSyncedFile(const fs::path& path, std::string_view content) {
 // The same rows a run stores, with none of its reading, cutting or lookups.
 double timeFloor(const bench::SyntheticCatalogue& catalogue, const fs::path& folder,
                  std::uintmax_t catalogueBytes, double& rowsSeconds) {
-    db::initDatabase(folder.string());
+    db::InitDatabase(folder.string());
     const auto start = std::chrono::steady_clock::now();
     {
         db::Connection connection((folder / "Data.db3").string());

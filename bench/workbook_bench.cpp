@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "excel/Cell.h"
-#include "excel/Workbook.h"
-#include "excel/ZipWriter.h"
+#include "workbook/Cell.h"
+#include "workbook/Workbook.h"
+#include "workbook/ZipWriter.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ void writeWorkbook(const std::string& path, int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace tarnwell::excel;
+    using namespace tarnwell::workbook;
     const int rows = argc > 1 ? std::stoi(argv[1]) : 100000;
     const bool keep = argc > 2;
     const std::string path =

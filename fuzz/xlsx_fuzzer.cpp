@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "excel/BiffScan.h"
-#include "excel/Cell.h"
-#include "excel/XlsxWorkbook.h"
-#include "excel/ZipWriter.h"
+#include "workbook/BiffScan.h"
+#include "workbook/Cell.h"
+#include "workbook/XlsxWorkbook.h"
+#include "workbook/ZipWriter.h"
 
 namespace {
 
@@ -58,9 +58,9 @@ void writeSheetPackage(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace tarnwell::excel;
+    using namespace tarnwell::workbook;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    (void)scanCompoundFile(std::string(bytes));
+    (void)ScanCompoundFile(std::string(bytes));
     if (bytes.starts_with("PK")) {
         if (!writeInput(bytes)) std::abort();
     } else {

@@ -6,7 +6,7 @@ packages=(
   libsqlite3-dev libgtest-dev
   libcurl4-openssl-dev libzip-dev libexpat1-dev libfreexl-dev
   qt6-base-dev fonts-dejavu-core
-  python3 python3-openpyxl python3-xlwt openssl vsftpd libxml2-utils
+  python3 python3-openpyxl python3-xlwt openssl vsftpd libxml2-utils clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

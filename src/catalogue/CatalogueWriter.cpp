@@ -6,13 +6,13 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "app/AtomicFile.h"
-#include "app/ShopSettings.h"
+#include "base/AtomicFile.h"
+#include "base/ShopSettings.h"
+#include "base/TextRoutines.h"
 #include "catalogue/XmlText.h"
 #include "db/Query.h"
 #include "db/Sql.h"
-#include "feed/TextRoutines.h"
-#include "run/RunContext.h"
+#include "import/RunContext.h"
 
 namespace tarnwell::catalogue {
 
@@ -45,7 +45,7 @@ std::string catalogueDate() {
 // Leaves no result open behind an error, so no snapshot outlives the phase.
 class CloseQueries {
 public:
-    explicit CloseQueries(run::RunContext& ctx) : m_ctx(ctx) {}
+    explicit CloseQueries(import::RunContext& ctx) : m_ctx(ctx) {}
     ~CloseQueries() {
         m_ctx.reading.close();
         m_ctx.writing.close();
@@ -54,16 +54,16 @@ public:
     CloseQueries& operator=(const CloseQueries&) = delete;
 
 private:
-    run::RunContext& m_ctx;
+    import::RunContext& m_ctx;
 };
 
 // Builds each line in one reused buffer; the document gets an exact-size copy.
 class Writer {
 public:
-    explicit Writer(run::RunContext& ctx) : m_ctx(ctx), m_lines(ctx.document) {}
+    explicit Writer(import::RunContext& ctx) : m_ctx(ctx), m_lines(ctx.document) {}
 
     void head() {
-        const app::ShopValues shop = m_ctx.settings.values();
+        const base::ShopValues shop = m_ctx.settings.values();
         add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
         add("<!DOCTYPE yml_catalog SYSTEM \"shops.dtd\">");
         add("<yml_catalog date=\"" + catalogueDate() + "\">");
@@ -101,7 +101,7 @@ public:
                 } else {
                     m_line += "\" >";
                 }
-                appendXmlEscaped(m_line, q.fieldText(2));
+                AppendXmlEscaped(m_line, q.fieldText(2));
                 m_line += "</category>";
                 flush();
                 if (!idList.empty()) idList += ", ";
@@ -127,8 +127,8 @@ public:
             offer.vendorCode = q.fieldText(6);
             offer.description = q.fieldText(7);
             offer.currency = q.fieldText(8);
-            offer.price = feed::toSingle(q.fieldFloat(9));
-            offer.oldPrice = feed::toSingle(q.fieldFloat(10));
+            offer.price = base::ToSingle(q.fieldFloat(9));
+            offer.oldPrice = base::ToSingle(q.fieldFloat(10));
             offer.qnt = q.fieldInt(12);
             offer.categoryId = q.fieldInt(13);
             offer.groupId = q.fieldInt(14);
@@ -202,15 +202,15 @@ private:
             const std::string name = w.fieldText(0);
             if (name.empty()) continue;
             m_line.assign("                <param name=\"");
-            appendXmlEscaped(m_line, name);
+            AppendXmlEscaped(m_line, name);
             m_line += "\" unit=\"\">";
-            appendXmlEscaped(m_line, w.fieldText(1));
+            AppendXmlEscaped(m_line, w.fieldText(1));
             m_line += "</param>";
             flush();
         }
 
         m_line.assign("                <description><![CDATA[");
-        appendCDataContent(m_line, offer.description);
+        AppendCDataContent(m_line, offer.description);
         m_line += "]]></description>";
         flush();
         add("            </offer>");
@@ -232,28 +232,28 @@ private:
 
     void addElement(std::string_view open, std::string_view text, std::string_view close) {
         m_line.assign(open);
-        appendXmlEscaped(m_line, text);
+        AppendXmlEscaped(m_line, text);
         m_line += close;
         flush();
     }
 
     void addPrice(std::string_view open, float value, std::string_view close) {
         m_line.assign(open);
-        feed::AppendFixed(m_line, value, 2);
+        base::AppendFixed(m_line, value, 2);
         m_line += close;
         flush();
     }
 
     void flush() { m_lines.push_back(m_line); }
 
-    run::RunContext& m_ctx;
+    import::RunContext& m_ctx;
     std::vector<std::string>& m_lines;
     std::string m_line;
 };
 
 }  // namespace
 
-void WriteCatalogue(run::RunContext& ctx) {
+void WriteCatalogue(import::RunContext& ctx) {
     ctx.trace.phase("Формируем xml");
     CloseQueries closeQueries(ctx);
     Writer writer(ctx);
@@ -265,7 +265,7 @@ void WriteCatalogue(run::RunContext& ctx) {
 
 void SaveCatalogue(const std::vector<std::string>& lines, const std::string& path) {
     // Streamed: the document is not held a second time as one string.
-    app::AtomicFileWriter file(path);
+    base::AtomicFileWriter file(path);
     for (const auto& line : lines) {
         file.write(line);
         file.write("\r\n");

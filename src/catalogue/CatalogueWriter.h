@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-namespace tarnwell::run {
+namespace tarnwell::import {
 struct RunContext;
 }
 
 namespace tarnwell::catalogue {
 
 // Appends the whole document to ctx.document. Reads only; errors propagate.
-void WriteCatalogue(run::RunContext& ctx);
+void WriteCatalogue(import::RunContext& ctx);
 
 // Writes the lines as UTF-8, each ended by CR LF. The file is replaced only as
 // a whole, so a crash or a full disk leaves the previous catalogue in place.

@@ -9,7 +9,7 @@
 #include "db/Query.h"
 #include "db/Sql.h"
 #include "db/WriteBatch.h"
-#include "run/RunContext.h"
+#include "import/RunContext.h"
 
 namespace tarnwell::catalogue {
 
@@ -48,7 +48,7 @@ void appendId(std::string& list, std::int64_t id) {
 
 class Activation {
 public:
-    explicit Activation(run::RunContext& ctx) : m_ctx(ctx), m_batch(ctx.connection) {}
+    explicit Activation(import::RunContext& ctx) : m_ctx(ctx), m_batch(ctx.connection) {}
     // Before the batch commits: no result stays open behind an error.
     ~Activation() {
         m_ctx.reading.close();
@@ -119,7 +119,7 @@ private:
         }
     }
 
-    run::RunContext& m_ctx;
+    import::RunContext& m_ctx;
     db::WriteBatch m_batch;  // commits what was done also when a statement fails
     std::string m_idList;    // parent ids still to switch on, joined by ", "
     std::unordered_set<std::int64_t> m_switchedOn;
@@ -127,7 +127,7 @@ private:
 
 }  // namespace
 
-void EnableCategories(run::RunContext& ctx) {
+void EnableCategories(import::RunContext& ctx) {
     Activation activation(ctx);
     activation.linkParents();
     activation.switchAllOff();

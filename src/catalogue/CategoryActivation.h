@@ -3,13 +3,13 @@
 // parent row within its supplier, switches all off, then switches on those that
 // hold enabled products and every ancestor of them.
 
-namespace tarnwell::run {
+namespace tarnwell::import {
 struct RunContext;
 }
 
 namespace tarnwell::catalogue {
 
 // Errors of the statements propagate; the updates already made stay.
-void EnableCategories(run::RunContext& ctx);
+void EnableCategories(import::RunContext& ctx);
 
 }  // namespace tarnwell::catalogue

@@ -113,11 +113,11 @@ void appendClean(std::string& out, std::string_view text) {
 
 }  // namespace
 
-void appendXmlEscaped(std::string& out, std::string_view text) {
+void AppendXmlEscaped(std::string& out, std::string_view text) {
     appendClean<false>(out, text);
 }
 
-void appendCDataContent(std::string& out, std::string_view text) {
+void AppendCDataContent(std::string& out, std::string_view text) {
     appendClean<true>(out, text);
 }
 

@@ -11,10 +11,10 @@ namespace tarnwell::catalogue {
 
 // Appends text as character data or an attribute value: "&", "<", ">", "'" and
 // "\"" become the entities XmlEscape writes for them.
-void appendXmlEscaped(std::string& out, std::string_view text);
+void AppendXmlEscaped(std::string& out, std::string_view text);
 
 // Appends text as the content of a CDATA section. A "]]>" inside would end the
 // section early, so it is split over two sections: "]]]]><![CDATA[>".
-void appendCDataContent(std::string& out, std::string_view text);
+void AppendCDataContent(std::string& out, std::string_view text);
 
 }  // namespace tarnwell::catalogue

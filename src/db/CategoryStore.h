@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tarnwell::app {
+namespace tarnwell::base {
 class Trace;
 }
 
@@ -27,7 +27,7 @@ struct CategoryRecord {
 class CategoryStore {
 public:
     // connection may be null (Data.db3 did not open): every call then fails.
-    CategoryStore(Connection* connection, const app::Trace& trace)
+    CategoryStore(Connection* connection, const base::Trace& trace)
         : m_connection(connection), m_trace(trace) {}
 
     // The supplier's categories that hang from a root, one level per entry of
@@ -41,7 +41,7 @@ public:
 
 private:
     Connection* m_connection;
-    const app::Trace& m_trace;
+    const base::Trace& m_trace;
 };
 
 }  // namespace tarnwell::db

@@ -58,7 +58,7 @@ void Connection::execRaw(const std::string& sql) {
     }
 }
 
-void initDatabase(const std::string& folder) {
+void InitDatabase(const std::string& folder) {
     namespace fs = std::filesystem;
     const fs::path dir(folder);
     const fs::path file = dir / "Data.db3";

@@ -1,6 +1,6 @@
 #pragma once
 // One SQLite connection to Data.db3. The file is never created by opening it:
-// only initDatabase() writes a new one. Connections run in WAL mode with a busy
+// only InitDatabase() writes a new one. Connections run in WAL mode with a busy
 // time-out, so a run's connection and the windows' connection can both write.
 // A connection serves one thread at a time: the run opens its own.
 
@@ -33,6 +33,6 @@ private:
 
 // Creates folder (and parents), a new Data.db3 holding the delivered schema and
 // the tmp folder. Throws std::runtime_error when Data.db3 already exists.
-void initDatabase(const std::string& folder);
+void InitDatabase(const std::string& folder);
 
 }  // namespace tarnwell::db

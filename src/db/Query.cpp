@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "app/Trace.h"
+#include "base/Trace.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 
@@ -40,7 +40,7 @@ void Query::StmtDeleter::operator()(sqlite3_stmt* stmt) const {
     sqlite3_finalize(stmt);
 }
 
-Query::Query(Connection& connection, const app::Trace& trace)
+Query::Query(Connection& connection, const base::Trace& trace)
     : m_connection(connection), m_trace(trace) {}
 
 Query::~Query() {

@@ -13,7 +13,7 @@
 
 struct sqlite3_stmt;
 
-namespace tarnwell::app {
+namespace tarnwell::base {
 class Trace;
 }
 
@@ -26,7 +26,7 @@ std::uint64_t StatementCount();
 
 class Query {
 public:
-    Query(Connection& connection, const app::Trace& trace);
+    Query(Connection& connection, const base::Trace& trace);
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -51,7 +51,7 @@ public:
     bool fieldIsNull(int column) const;
 
     Connection& connection() const { return m_connection; }
-    const app::Trace& trace() const { return m_trace; }
+    const base::Trace& trace() const { return m_trace; }
 
 private:
     sqlite3_stmt* prepare(const std::string& pattern);
@@ -62,7 +62,7 @@ private:
     using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
     Connection& m_connection;
-    const app::Trace& m_trace;
+    const base::Trace& m_trace;
     std::unordered_map<std::string, StmtPtr> m_cache;
     sqlite3_stmt* m_current = nullptr;
     bool m_hasRow = false;

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "feed/TextRoutines.h"
+#include "base/TextRoutines.h"
 
 namespace tarnwell::db {
 
@@ -19,7 +19,7 @@ Sql& Sql::integer(std::int64_t value) {
 }
 
 Sql& Sql::price(float value) {
-    Price p{feed::FormatFixed3(value), 0.0};
+    Price p{base::FormatFixed3(value), 0.0};
     // Bound as the value of the text a composed statement would carry.
     p.value = std::strtod(p.text.c_str(), nullptr);
     addSlot();
@@ -49,7 +49,7 @@ std::string Sql::text() const {
             out += p->text;
         } else {
             out += '\'';
-            out += feed::SqlQuote(std::get<std::string>(v));
+            out += base::SqlQuote(std::get<std::string>(v));
             out += '\'';
         }
     }

@@ -6,7 +6,7 @@
 
 namespace tarnwell::db {
 
-using excel::ExcelSettings;
+using db::ExcelSettings;
 
 const ExcelSettingsColumn kExcelSettingsFields[23] = {
     {"page_category", &ExcelSettings::pageCategory},
@@ -90,11 +90,11 @@ std::optional<SupplierRecord> SupplierStore::loadSupplier(std::int64_t id) {
 std::optional<ExcelSettings> SupplierStore::loadExcelSettings(std::int64_t supplierId) {
     WindowQuery q(m_connection, m_trace);
     Sql sql("SELECT supplier_id, ");
-    sql << excel::kExcelSettingsColumns << " FROM supplier_excel_settings WHERE supplier_id=";
+    sql << db::kExcelSettingsColumns << " FROM supplier_excel_settings WHERE supplier_id=";
     sql.integer(supplierId);
     q.exec(std::move(sql));
     if (q.eof()) return std::nullopt;
-    return excel::ReadExcelSettings(q.query(), 1);
+    return db::ReadExcelSettings(q.query(), 1);
 }
 
 bool SupplierStore::nameTaken(const std::string& name, std::int64_t exceptId) {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "excel/ExcelSettings.h"
+#include "db/ExcelSettings.h"
 
-namespace tarnwell::app {
+namespace tarnwell::base {
 class Trace;
 }
 
@@ -32,14 +32,14 @@ struct SupplierRecord {
 // The 23 settings in the order the editor shows and writes them, each with its column.
 struct ExcelSettingsColumn {
     const char* column;
-    int excel::ExcelSettings::*field;
+    int db::ExcelSettings::*field;
 };
 extern const ExcelSettingsColumn kExcelSettingsFields[23];
 
 class SupplierStore {
 public:
     // connection may be null (Data.db3 did not open): every call then fails.
-    SupplierStore(Connection* connection, const app::Trace& trace)
+    SupplierStore(Connection* connection, const base::Trace& trace)
         : m_connection(connection), m_trace(trace) {}
 
     // Appends every supplier to out in the database's order; the rows read
@@ -49,7 +49,7 @@ public:
     void saveEnabled(std::int64_t id, bool enabled);
 
     std::optional<SupplierRecord> loadSupplier(std::int64_t id);
-    std::optional<excel::ExcelSettings> loadExcelSettings(std::int64_t supplierId);
+    std::optional<db::ExcelSettings> loadExcelSettings(std::int64_t supplierId);
 
     // True when a supplier other than exceptId already carries name (compared as
     // the database compares text).
@@ -60,11 +60,11 @@ public:
     // The id of the supplier called name, if there is one.
     std::optional<std::int64_t> findSupplierId(const std::string& name);
     // Updates the supplier's settings row, or inserts it when there is none.
-    void saveExcelSettings(std::int64_t supplierId, const excel::ExcelSettings& settings);
+    void saveExcelSettings(std::int64_t supplierId, const db::ExcelSettings& settings);
 
 private:
     Connection* m_connection;
-    const app::Trace& m_trace;
+    const base::Trace& m_trace;
 };
 
 }  // namespace tarnwell::db

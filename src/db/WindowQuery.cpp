@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kNoDatabase = "База данных не открыта";
 }
 
-WindowQuery::WindowQuery(Connection* connection, const app::Trace& trace, Lines lines)
+WindowQuery::WindowQuery(Connection* connection, const base::Trace& trace, Lines lines)
     : m_trace(trace), m_lines(lines), m_quiet(trace.log(), m_quietSettings) {
     if (connection) m_query = std::make_unique<Query>(*connection, m_quiet);
 }

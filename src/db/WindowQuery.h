@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/ShopSettings.h"
-#include "app/Trace.h"
+#include "base/ShopSettings.h"
+#include "base/Trace.h"
 #include "db/Sql.h"
 
 namespace tarnwell::db {
@@ -28,7 +28,7 @@ public:
 
     // connection is null when Data.db3 did not open at start-up; every
     // statement then fails as one on a missing database would.
-    WindowQuery(Connection* connection, const app::Trace& trace, Lines lines = Lines::Standard);
+    WindowQuery(Connection* connection, const base::Trace& trace, Lines lines = Lines::Standard);
     ~WindowQuery();
     WindowQuery(const WindowQuery&) = delete;
     WindowQuery& operator=(const WindowQuery&) = delete;
@@ -49,12 +49,12 @@ public:
 private:
     [[noreturn]] void fail(const std::string& message);
 
-    const app::Trace& m_trace;
+    const base::Trace& m_trace;
     Lines m_lines;
     // The query itself must not write " SQL: " lines: this object writes the
     // statement line with the prefix the window uses.
-    app::ShopSettings m_quietSettings;
-    app::Trace m_quiet;
+    base::ShopSettings m_quietSettings;
+    base::Trace m_quiet;
     std::unique_ptr<Query> m_query;
     std::string m_lastText;
 };

@@ -6,13 +6,18 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/Trace.h"
-#include "excel/CellReads.h"
-#include "excel/ExcelSettings.h"
-#include "excel/SheetValues.h"
-#include "excel/Workbook.h"
+#include "base/Trace.h"
+#include "db/ExcelSettings.h"
+#include "workbook/CellReads.h"
+#include "workbook/SheetValues.h"
+#include "workbook/Workbook.h"
 
 namespace tarnwell::excel {
+
+using db::ExcelSettings;
+using workbook::ReadCellText;
+using workbook::SheetValues;
+using workbook::Workbook;
 
 namespace {
 
@@ -59,7 +64,7 @@ bool sameHeader(std::string_view a, std::string_view b) {
 
 // Calls match(column, text) for each column of the header row, left to right.
 template <typename Match>
-void walkHeaderRow(const SheetValues& sheet, int rowFirst, const app::Trace& trace, Match match) {
+void walkHeaderRow(const SheetValues& sheet, int rowFirst, const base::Trace& trace, Match match) {
     const std::int64_t header = static_cast<std::int64_t>(rowFirst) - 1;
     for (int c = 1; c <= sheet.lastColumn(); ++c) {
         // A cell outside the array counts as an empty text.
@@ -100,7 +105,7 @@ void StoreColumns(const ExcelColumns& c, ExcelSettings& s) {
 }
 
 ExcelColumns DetectColumns(const std::string& path, const HeaderRows& rows,
-                           const ExcelColumns& start, const app::Trace& trace) {
+                           const ExcelColumns& start, const base::Trace& trace) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return start;
 

@@ -5,13 +5,15 @@
 
 #include <string>
 
-namespace tarnwell::app {
+namespace tarnwell::base {
 class Trace;
 }
 
-namespace tarnwell::excel {
-
+namespace tarnwell::db {
 struct ExcelSettings;
+}
+
+namespace tarnwell::excel {
 
 // Where the headers stand: sheet numbers and first data rows, from 1.
 struct HeaderRows {
@@ -43,8 +45,8 @@ struct ExcelColumns {
     bool operator==(const ExcelColumns&) const = default;
 };
 
-ExcelColumns ColumnsOf(const ExcelSettings& settings);
-void StoreColumns(const ExcelColumns& columns, ExcelSettings& settings);
+ExcelColumns ColumnsOf(const db::ExcelSettings& settings);
+void StoreColumns(const ExcelColumns& columns, db::ExcelSettings& settings);
 
 // The columns as the workbook at path heads them, starting from start: a
 // column whose header text is one of the known ones sets its setting to the
@@ -52,8 +54,8 @@ void StoreColumns(const ExcelColumns& columns, ExcelSettings& settings);
 // case; of two columns with the same header the rightmost wins, except that
 // the first parameter column is the leftmost "Название_Характеристики" (and
 // 0 when the products sheet has none). No file at path returns start as it
-// is. A workbook that cannot be read or lacks a sheet throws WorkbookError.
+// is. A workbook that cannot be read or lacks a sheet throws workbook::WorkbookError.
 ExcelColumns DetectColumns(const std::string& path, const HeaderRows& rows,
-                           const ExcelColumns& start, const app::Trace& trace);
+                           const ExcelColumns& start, const base::Trace& trace);
 
 }  // namespace tarnwell::excel

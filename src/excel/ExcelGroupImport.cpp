@@ -4,17 +4,23 @@
 #include <exception>
 #include <string>
 
+#include "db/ExcelSettings.h"
 #include "db/Sql.h"
 #include "db/WriteBatch.h"
-#include "excel/CellReads.h"
-#include "excel/ExcelSettings.h"
-#include "excel/SheetValues.h"
-#include "feed/CategoryRows.h"
-#include "run/RunContext.h"
+#include "import/CategoryRows.h"
+#include "import/RunContext.h"
+#include "workbook/CellReads.h"
+#include "workbook/SheetValues.h"
 
 namespace tarnwell::excel {
 
-void ImportExcelGroups(run::RunContext& ctx, std::int64_t supplierId, const SheetValues& sheet,
+using db::ExcelSettings;
+using workbook::ReadCellInt;
+using workbook::ReadCellKey;
+using workbook::ReadCellText;
+using workbook::SheetValues;
+
+void ImportExcelGroups(import::RunContext& ctx, std::int64_t supplierId, const SheetValues& sheet,
                        const ExcelSettings& settings) {
     db::WriteBatch batch(ctx.connection);
     try {
@@ -33,7 +39,7 @@ void ImportExcelGroups(run::RunContext& ctx, std::int64_t supplierId, const Shee
 
             ctx.writing.close();
             batch.step();
-            feed::StoreCategory(ctx.writing, supplierId, *number, parent, name);
+            import::StoreCategory(ctx.writing, supplierId, *number, parent, name);
         }
     } catch (const std::exception& e) {
         ctx.trace.line(std::string(" Err: ") + e.what());

@@ -4,19 +4,22 @@
 
 #include <cstdint>
 
-namespace tarnwell::run {
+namespace tarnwell::import {
 struct RunContext;
+}
+namespace tarnwell::db {
+struct ExcelSettings;
+}
+namespace tarnwell::workbook {
+class SheetValues;
 }
 
 namespace tarnwell::excel {
 
-class SheetValues;
-struct ExcelSettings;
-
 // Stores every row from pc_row_first to the sheet's last row that has a group
 // number. An error of a statement ends the sheet with its " Err: " line; the
 // groups stored before it stay. Only a failing commit escapes.
-void ImportExcelGroups(run::RunContext& ctx, std::int64_t supplierId, const SheetValues& sheet,
-                       const ExcelSettings& settings);
+void ImportExcelGroups(import::RunContext& ctx, std::int64_t supplierId,
+                       const workbook::SheetValues& sheet, const db::ExcelSettings& settings);
 
 }  // namespace tarnwell::excel

@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "db/Sql.h"
-#include "run/RunContext.h"
-#include "run/SupplierErrors.h"
+#include "import/RunContext.h"
+#include "import/SupplierErrors.h"
 
 namespace tarnwell::excel {
 
-void ImportExcelFeeds(run::RunContext& ctx) {
+using db::ExcelSettings;
+using db::kExcelSettingsColumns;
+using db::ReadExcelSettings;
+
+void ImportExcelFeeds(import::RunContext& ctx) {
     ctx.trace.phase("Обрабатываем EXCEL файлы поставщиков");
 
     // The list is read whole first: the run writes while it walks it.
@@ -24,7 +28,7 @@ void ImportExcelFeeds(run::RunContext& ctx) {
 
     for (const ExcelSupplier& supplier : suppliers) {
         ctx.trace.phase("Поставщик: " + supplier.name);
-        run::SupplierErrors errors(ctx, supplier.name);
+        import::SupplierErrors errors(ctx, supplier.name);
         // One supplier's failure never keeps the suppliers after it from a run.
         try {
             db::Sql select("SELECT ");

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "excel/ExcelSettings.h"
+#include "db/ExcelSettings.h"
 
-namespace tarnwell::run {
+namespace tarnwell::import {
 struct RunContext;
 class SupplierErrors;
-}  // namespace tarnwell::run
+}  // namespace tarnwell::import
 
 namespace tarnwell::excel {
 
@@ -23,12 +23,12 @@ struct ExcelSupplier {
     std::string margin;
 };
 
-void ImportExcelFeeds(run::RunContext& ctx);
+void ImportExcelFeeds(import::RunContext& ctx);
 
 // Imports one supplier's workbook whose settings row and file exist. Errors
 // of the workbook or of a sheet number escape; errors of single products
 // go to errors.
-void ImportWorkbook(run::RunContext& ctx, const ExcelSupplier& supplier,
-                    const ExcelSettings& settings, run::SupplierErrors& errors);
+void ImportWorkbook(import::RunContext& ctx, const ExcelSupplier& supplier,
+                    const db::ExcelSettings& settings, import::SupplierErrors& errors);
 
 }  // namespace tarnwell::excel

@@ -9,19 +9,25 @@
 #include <utility>
 #include <vector>
 
+#include "base/TextRoutines.h"
+#include "db/ExcelSettings.h"
 #include "db/RowLookup.h"
 #include "db/Sql.h"
 #include "db/WriteBatch.h"
-#include "excel/CellReads.h"
 #include "excel/ExcelImport.h"
-#include "excel/ExcelSettings.h"
-#include "excel/SheetValues.h"
-#include "feed/Markup.h"
-#include "feed/TextRoutines.h"
-#include "run/RunContext.h"
-#include "run/SupplierErrors.h"
+#include "import/Markup.h"
+#include "import/RunContext.h"
+#include "import/SupplierErrors.h"
+#include "workbook/CellReads.h"
+#include "workbook/SheetValues.h"
 
 namespace tarnwell::excel {
+
+using db::ExcelSettings;
+using workbook::ReadCellInt;
+using workbook::ReadCellKey;
+using workbook::ReadCellText;
+using workbook::SheetValues;
 
 namespace {
 
@@ -114,7 +120,7 @@ void storeProduct(db::Query& q, const ProductKey& key, const Product& p) {
         s.quoted(p.description) << ", currency=";
         s.quoted(p.currency) << ", price=";
         s.price(p.price) << ", oldprice=0, vendor_price=0, qnt=";
-        s.integer(p.available) << ", en=" << feed::FlagText(!p.disabled) << ", stock_status=";
+        s.integer(p.available) << ", en=" << base::FlagText(!p.disabled) << ", stock_status=";
         s.integer(p.available) << " WHERE id=";
         s.integer(row);
         q.exec(std::move(s));
@@ -259,13 +265,13 @@ void storePictures(db::Query& q, const ProductKey& key, const std::string& links
     std::vector<StoredPicture> stored;
     std::string_view rest = links;
     while (rest.find(',') != std::string_view::npos) {
-        storePicture(q, key, std::string(feed::TrimBlanks(feed::TextBefore(rest, ","))), stored);
-        rest = feed::TextAfter(rest, ",");
+        storePicture(q, key, std::string(base::TrimBlanks(base::TextBefore(rest, ","))), stored);
+        rest = base::TextAfter(rest, ",");
     }
-    storePicture(q, key, std::string(feed::TrimBlanks(rest)), stored);
+    storePicture(q, key, std::string(base::TrimBlanks(rest)), stored);
 }
 
-void importRow(run::RunContext& ctx, const ExcelSupplier& supplier, const SheetValues& sheet,
+void importRow(import::RunContext& ctx, const ExcelSupplier& supplier, const SheetValues& sheet,
                const ExcelSettings& s, std::int64_t r, std::int64_t number, bool withParameters) {
     db::Query& q = ctx.writing;
     const ProductKey key{supplier.id, number};
@@ -278,28 +284,28 @@ void importRow(run::RunContext& ctx, const ExcelSupplier& supplier, const SheetV
     if (p.variantGroup > 0) storeVariantGroup(q, supplier.id, p.variantGroup);
 
     p.category = ReadCellInt(sheet, r, s.ppColSupplierCategoryId).value_or(0);
-    const feed::CategoryMarkup markup =
-        feed::ResolveCategoryMarkup(q, supplier.id, p.category, true);
+    const import::CategoryMarkup markup =
+        import::ResolveCategoryMarkup(q, supplier.id, p.category, true);
     p.disabled = markup.disabled;
 
     p.name = text(sheet, r, s.ppColProductName);
     ctx.trace.detail(" ProductName: " + p.name);
-    p.name = feed::StripCData(p.name);
+    p.name = base::StripCData(p.name);
     ctx.trace.detail(" ProductName: " + p.name);
 
-    p.vendor = feed::StripCData(text(sheet, r, s.ppColProductVendor));
-    p.vendorCode = feed::StripCData(text(sheet, r, s.ppColProductVendorCode));
+    p.vendor = base::StripCData(text(sheet, r, s.ppColProductVendor));
+    p.vendorCode = base::StripCData(text(sheet, r, s.ppColProductVendorCode));
     p.description =
-        feed::CleanDescription(feed::StripCData(text(sheet, r, s.ppColProductDescription)));
+        base::CleanDescription(base::StripCData(text(sheet, r, s.ppColProductDescription)));
     p.currency = text(sheet, r, s.ppColProductCurrency);
 
     const std::string priceText =
         ReadCellText(sheet, r, s.ppColProductPrice).value_or(std::string("0.00"));
     ctx.trace.line(" TmpStr: " + priceText);
-    const float supplierPrice = feed::toSingle(feed::ParseFloat(feed::NormalizeNumber(priceText)));
-    p.price = feed::ApplyMarkup(supplierPrice, markup.rule, markup.disabled, supplier.margin, true,
-                                ctx.trace);
-    if (ctx.trace.debug()) ctx.trace.line(" ProductPrice: " + feed::FormatFixed2(p.price));
+    const float supplierPrice = base::ToSingle(base::ParseFloat(base::NormalizeNumber(priceText)));
+    p.price = import::ApplyMarkup(supplierPrice, markup.rule, markup.disabled, supplier.margin,
+                                  true, ctx.trace);
+    if (ctx.trace.debug()) ctx.trace.line(" ProductPrice: " + base::FormatFixed2(p.price));
 
     storeProduct(q, key, p);
     if (withParameters) storeParameters(q, key, sheet, r, s);
@@ -308,9 +314,9 @@ void importRow(run::RunContext& ctx, const ExcelSupplier& supplier, const SheetV
 
 }  // namespace
 
-void ImportExcelProducts(run::RunContext& ctx, const ExcelSupplier& supplier,
+void ImportExcelProducts(import::RunContext& ctx, const ExcelSupplier& supplier,
                          const SheetValues& sheet, const ExcelSettings& settings,
-                         run::SupplierErrors& errors) {
+                         import::SupplierErrors& errors) {
     if (ctx.trace.debug()) ctx.trace.line(" Найдено строк: " + std::to_string(sheet.lastRow()));
 
     // A step below 1 would never leave the first parameter column.

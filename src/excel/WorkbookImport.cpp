@@ -6,11 +6,15 @@
 #include "excel/ExcelGroupImport.h"
 #include "excel/ExcelImport.h"
 #include "excel/ExcelProductImport.h"
-#include "excel/SheetValues.h"
-#include "excel/Workbook.h"
-#include "run/RunContext.h"
+#include "import/RunContext.h"
+#include "workbook/SheetValues.h"
+#include "workbook/Workbook.h"
 
 namespace tarnwell::excel {
+
+using db::ExcelSettings;
+using workbook::SheetValues;
+using workbook::Workbook;
 
 namespace {
 
@@ -21,8 +25,8 @@ std::string bounds(const SheetValues& sheet) {
 
 }  // namespace
 
-void ImportWorkbook(run::RunContext& ctx, const ExcelSupplier& supplier,
-                    const ExcelSettings& settings, run::SupplierErrors& errors) {
+void ImportWorkbook(import::RunContext& ctx, const ExcelSupplier& supplier,
+                    const ExcelSettings& settings, import::SupplierErrors& errors) {
     ctx.trace.line(" " + supplier.link);
     // Closed, with every part it holds, on every way out of this function.
     const std::unique_ptr<Workbook> book = Workbook::open(supplier.link);

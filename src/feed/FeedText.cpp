@@ -8,9 +8,13 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "feed/Encoding.h"
+#include "base/Encoding.h"
 
 namespace tarnwell::feed {
+
+using base::Cp1251ToUtf8;
+using base::SanitizeUtf8;
+using base::Utf16ToUtf8;
 
 namespace {
 

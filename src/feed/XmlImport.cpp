@@ -5,18 +5,34 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/TextRoutines.h"
 #include "db/RowLookup.h"
 #include "db/Sql.h"
 #include "db/WriteBatch.h"
-#include "feed/CategoryRows.h"
 #include "feed/FeedText.h"
-#include "feed/Markup.h"
-#include "feed/TextRoutines.h"
 #include "feed/XmlValue.h"
-#include "run/RunContext.h"
-#include "run/SupplierErrors.h"
+#include "import/CategoryRows.h"
+#include "import/Markup.h"
+#include "import/RunContext.h"
+#include "import/SupplierErrors.h"
 
 namespace tarnwell::feed {
+
+using base::ExtractDigits;
+using base::FlagText;
+using base::FormatFixed2;
+using base::NormalizeNumber;
+using base::ParseFloat;
+using base::ParseInt;
+using base::ParseInt64;
+using base::TextAfter;
+using base::TextBefore;
+using base::TextBeforeEither;
+using base::ToSingle;
+using import::ApplyMarkup;
+using import::CategoryMarkup;
+using import::ResolveCategoryMarkup;
+using import::StoreCategory;
 
 namespace {
 
@@ -26,7 +42,7 @@ bool contains(std::string_view text, std::string_view mark) {
 
 // A detail line, composed only when Debug is on.
 template <typename Value>
-void detail(const run::RunContext& ctx, std::string_view label, const Value& value) {
+void detail(const import::RunContext& ctx, std::string_view label, const Value& value) {
     if (!ctx.trace.debug()) return;
     std::string line(label);
     if constexpr (std::is_integral_v<Value>) {
@@ -56,7 +72,7 @@ std::string_view categoryIdText(std::string_view categoryText) {
     return TextBefore(TextAfter(categoryText, "id=\""), "\"");
 }
 
-void importCategory(run::RunContext& ctx, std::int64_t supplierId, std::string_view categoryText,
+void importCategory(import::RunContext& ctx, std::int64_t supplierId, std::string_view categoryText,
                     bool selfClosing) {
     const std::int32_t categoryId = ParseInt(categoryIdText(categoryText));
     detail(ctx, " SupplierCatID: ", categoryId);
@@ -68,15 +84,15 @@ void importCategory(run::RunContext& ctx, std::int64_t supplierId, std::string_v
     }
 
     const std::string name =
-        selfClosing ? std::string() : plainXmlText(TextAfter(categoryText, ">"));
+        selfClosing ? std::string() : PlainXmlText(TextAfter(categoryText, ">"));
     detail(ctx, " SupplierCatName: ", name);
 
     StoreCategory(ctx.writing, supplierId, categoryId, parentId, name,
                   [&](std::int64_t row) { detail(ctx, " CatID: ", row); });
 }
 
-void importCategories(run::RunContext& ctx, std::int64_t supplierId, std::string_view text,
-                      run::SupplierErrors& errors) {
+void importCategories(import::RunContext& ctx, std::int64_t supplierId, std::string_view text,
+                      import::SupplierErrors& errors) {
     std::string_view block = TextBefore(TextAfter(text, "<categories>"), "</categories>");
     db::WriteBatch batch(ctx.connection);
     constexpr std::string_view kStart = "<category ";
@@ -132,16 +148,16 @@ Element readElement(std::string_view text, std::string_view startTag, std::strin
 std::string plainElement(std::string_view offer, std::string_view startTag, std::string_view endTag,
                          std::string_view fallbackStart, std::string_view fallbackEnd) {
     const Element element = readElement(offer, startTag, endTag);
-    std::string value = plainXmlText(element.value);
+    std::string value = PlainXmlText(element.value);
     if (value.empty() && contains(element.cursor, fallbackStart))
-        value = plainXmlText(readElement(element.cursor, fallbackStart, fallbackEnd).value);
+        value = PlainXmlText(readElement(element.cursor, fallbackStart, fallbackEnd).value);
     return value;
 }
 
 float priceElement(std::string_view offer, std::string_view startTag, std::string_view endTag) {
     const Element element = readElement(offer, startTag, endTag);
     if (!element.found) return 0.0f;
-    return toSingle(ParseFloat(NormalizeNumber(element.value)));
+    return ToSingle(ParseFloat(NormalizeNumber(element.value)));
 }
 
 struct OfferKey {
@@ -185,8 +201,8 @@ void upsertParameters(db::Query& q, const OfferKey& key, std::string_view offer)
         const std::string_view paramText = TextBefore(rest, "</param>");
         rest = TextAfter(rest, "</param>");
         const std::string_view cursor = TextAfter(paramText, "name=\"");
-        const std::string name = rawXmlText(TextBeforeEither(cursor, "\">", "\" "));
-        const std::string value = rawXmlText(TextAfter(cursor, "\">"));
+        const std::string name = RawXmlText(TextBeforeEither(cursor, "\">", "\" "));
+        const std::string value = RawXmlText(TextAfter(cursor, "\">"));
 
         const std::int64_t row = findOrInsert(
             q,
@@ -221,7 +237,7 @@ void upsertPictures(db::Query& q, const OfferKey& key, std::string_view offer) {
     std::string_view rest = offer;
     while (contains(rest, "<picture>")) {
         rest = TextAfter(rest, "<picture>");
-        const std::string link = plainXmlText(TextBefore(rest, "</picture>"));
+        const std::string link = PlainXmlText(TextBefore(rest, "</picture>"));
         rest = TextAfter(rest, "</picture>");
 
         const std::int64_t row = findOrInsert(
@@ -255,7 +271,7 @@ std::string_view offerCode(std::string_view offer) {
     return TextBefore(TextAfter(offer, " id=\""), "\"");
 }
 
-void importOffer(run::RunContext& ctx, std::int64_t supplierId, const std::string& supplierRule,
+void importOffer(import::RunContext& ctx, std::int64_t supplierId, const std::string& supplierRule,
                  std::string_view offer) {
     db::Query& q = ctx.writing;
     const OfferKey key{supplierId, ParseInt64(ExtractDigits(offerCode(offer))), offerCode(offer)};
@@ -300,13 +316,13 @@ void importOffer(run::RunContext& ctx, std::int64_t supplierId, const std::strin
     const std::string vendorCode =
         plainElement(offer, "<vendorCode>", "</vendorCode>", "<barcode>", "</barcode>");
     const std::string description =
-        plainXmlText(readElement(offer, "<description>", "</description>").value);
+        PlainXmlText(readElement(offer, "<description>", "</description>").value);
     const std::string currency =
-        rawXmlText(readElement(offer, "<currencyId>", "</currencyId>").value);
+        RawXmlText(readElement(offer, "<currencyId>", "</currencyId>").value);
 
     float price = 0.0f;
     if (const Element element = readElement(offer, "<price>", "</price>"); element.found) {
-        price = toSingle(ParseFloat(NormalizeNumber(element.value)));
+        price = ToSingle(ParseFloat(NormalizeNumber(element.value)));
         price = ApplyMarkup(price, markup.rule, markup.disabled, supplierRule, false, ctx.trace);
     }
     detail(ctx, " ProductPrice: ", FormatFixed2(price));
@@ -364,8 +380,8 @@ void importOffer(run::RunContext& ctx, std::int64_t supplierId, const std::strin
     upsertPictures(q, key, offer);
 }
 
-void importOffers(run::RunContext& ctx, std::int64_t supplierId, const std::string& supplierRule,
-                  std::string_view text, run::SupplierErrors& errors) {
+void importOffers(import::RunContext& ctx, std::int64_t supplierId, const std::string& supplierRule,
+                  std::string_view text, import::SupplierErrors& errors) {
     std::string_view block = TextBefore(TextAfter(text, "<offers>"), "</offers>");
     db::WriteBatch batch(ctx.connection);
     constexpr std::string_view kStart = "<offer";
@@ -395,19 +411,20 @@ struct XmlSupplier {
 
 }  // namespace
 
-void ImportXmlCategories(run::RunContext& ctx, std::int64_t supplierId,
+void ImportXmlCategories(import::RunContext& ctx, std::int64_t supplierId,
                          const std::string& supplierName, std::string_view text) {
-    run::SupplierErrors errors(ctx, supplierName);
+    import::SupplierErrors errors(ctx, supplierName);
     importCategories(ctx, supplierId, text, errors);
 }
 
-void ImportXmlOffers(run::RunContext& ctx, std::int64_t supplierId, const std::string& supplierName,
-                     const std::string& supplierRule, std::string_view text) {
-    run::SupplierErrors errors(ctx, supplierName);
+void ImportXmlOffers(import::RunContext& ctx, std::int64_t supplierId,
+                     const std::string& supplierName, const std::string& supplierRule,
+                     std::string_view text) {
+    import::SupplierErrors errors(ctx, supplierName);
     importOffers(ctx, supplierId, supplierRule, text, errors);
 }
 
-void ImportXmlFeeds(run::RunContext& ctx) {
+void ImportXmlFeeds(import::RunContext& ctx) {
     ctx.trace.phase("Обрабатываем XML файлы поставщиков");
 
     // Read to the end before writing: a reader left open across another
@@ -423,7 +440,7 @@ void ImportXmlFeeds(run::RunContext& ctx) {
 
     for (const XmlSupplier& supplier : suppliers) {
         ctx.trace.phase("Поставщик: " + supplier.name);
-        run::SupplierErrors errors(ctx, supplier.name);
+        import::SupplierErrors errors(ctx, supplier.name);
         try {
             const std::string text = LoadFeedText(ctx.feedPath(supplier.id), supplier.utf);
             detail(ctx, " SupplierNeedUTF: ", supplier.utf);

@@ -9,24 +9,25 @@
 #include <string>
 #include <string_view>
 
-namespace tarnwell::run {
+namespace tarnwell::import {
 struct RunContext;
 }
 
 namespace tarnwell::feed {
 
 // Imports every enabled XML supplier's feed, one supplier after the other.
-void ImportXmlFeeds(run::RunContext& ctx);
+void ImportXmlFeeds(import::RunContext& ctx);
 
 // Upserts the categories of one supplier's working text. Errors of the whole
 // (a failing commit) escape; errors of one category are logged and skipped.
-void ImportXmlCategories(run::RunContext& ctx, std::int64_t supplierId,
+void ImportXmlCategories(import::RunContext& ctx, std::int64_t supplierId,
                          const std::string& supplierName, std::string_view text);
 
 // Upserts the offers of one supplier's working text with their parameters,
 // pictures and variant groups, marking prices up by the category's or the
 // supplier's rule.
-void ImportXmlOffers(run::RunContext& ctx, std::int64_t supplierId, const std::string& supplierName,
-                     const std::string& supplierRule, std::string_view text);
+void ImportXmlOffers(import::RunContext& ctx, std::int64_t supplierId,
+                     const std::string& supplierName, const std::string& supplierRule,
+                     std::string_view text);
 
 }  // namespace tarnwell::feed

@@ -2,10 +2,14 @@
 
 #include <cstdint>
 
-#include "feed/Encoding.h"
-#include "feed/TextRoutines.h"
+#include "base/Encoding.h"
+#include "base/TextRoutines.h"
 
 namespace tarnwell::feed {
+
+using base::AppendUtf8;
+using base::StripCData;
+using base::TrimBlanks;
 
 namespace {
 
@@ -58,7 +62,7 @@ constexpr std::size_t kMaxReference = 16;
 
 }  // namespace
 
-std::string decodeXmlReferences(std::string_view text) {
+std::string DecodeXmlReferences(std::string_view text) {
     std::size_t amp = text.find('&');
     if (amp == std::string_view::npos) return std::string(text);
     std::string out;
@@ -92,14 +96,14 @@ std::string decodeXmlReferences(std::string_view text) {
     return out;
 }
 
-std::string plainXmlText(std::string_view value) {
+std::string PlainXmlText(std::string_view value) {
     if (value.find(kCDataOpen) != std::string_view::npos) return StripCData(value);
-    return decodeXmlReferences(TrimBlanks(value));
+    return DecodeXmlReferences(TrimBlanks(value));
 }
 
-std::string rawXmlText(std::string_view value) {
+std::string RawXmlText(std::string_view value) {
     if (value.find(kCDataOpen) != std::string_view::npos) return StripCData(value);
-    return decodeXmlReferences(value);
+    return DecodeXmlReferences(value);
 }
 
 }  // namespace tarnwell::feed

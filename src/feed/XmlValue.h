@@ -11,14 +11,14 @@ namespace tarnwell::feed {
 
 // Decodes the predefined entities and character references; a reference to a
 // character XML does not allow (such as &#0; or a surrogate) stays as written.
-std::string decodeXmlReferences(std::string_view text);
+std::string DecodeXmlReferences(std::string_view text);
 
 // For texts a customer reads (names, vendors, codes, descriptions, links):
-// StripCData when the value holds a CDATA section, else trimmed and decoded.
-std::string plainXmlText(std::string_view value);
+// base::StripCData when the value holds a CDATA section, else trimmed and decoded.
+std::string PlainXmlText(std::string_view value);
 
 // For values whose blanks may matter (currency, parameter names and values):
-// StripCData when the value holds a CDATA section, else decoded only.
-std::string rawXmlText(std::string_view value);
+// base::StripCData when the value holds a CDATA section, else decoded only.
+std::string RawXmlText(std::string_view value);
 
 }  // namespace tarnwell::feed

@@ -10,10 +10,12 @@
 #include <system_error>
 #include <vector>
 
+#include "import/RunContext.h"
 #include "run/HttpClient.h"
-#include "run/RunContext.h"
 
 namespace tarnwell::run {
+
+using import::RunContext;
 
 namespace {
 

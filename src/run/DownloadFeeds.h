@@ -4,14 +4,17 @@
 // complete transfer, so a failed download leaves the last good feed for the
 // import to read.
 
+namespace tarnwell::import {
+struct RunContext;
+}
+
 namespace tarnwell::run {
 
-struct RunContext;
 class HttpClient;
 
 // Each supplier's transfer is guarded on its own; a supplier selection that
 // fails or a temporary file that cannot be created ends the run (the exception
 // escapes).
-void DownloadFeeds(RunContext& ctx, HttpClient& http);
+void DownloadFeeds(import::RunContext& ctx, HttpClient& http);
 
 }  // namespace tarnwell::run

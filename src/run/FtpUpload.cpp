@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/RunLog.h"
-#include "app/ShopSettings.h"
-#include "app/Trace.h"
+#include "base/RunLog.h"
+#include "base/ShopSettings.h"
+#include "base/Trace.h"
 #include "run/CurlHandle.h"
 
 namespace tarnwell::run {
@@ -76,7 +76,7 @@ private:
 // an error is known to belong to the connection or to the upload.
 class Session {
 public:
-    explicit Session(const app::FtpAccess& access) {
+    explicit Session(const base::FtpAccess& access) {
         CurlHandle& c = m_curl;
         c.set(CURLOPT_PROTOCOLS_STR, "ftp");
         // Credentials outside the URL: the password may hold "@" and ":".
@@ -209,14 +209,14 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
-void FTPSend(const std::string& filePath, const std::string& access, app::RunLog& logList,
-             const app::Trace& trace) {
+void FTPSend(const std::string& filePath, const std::string& access, base::RunLog& logList,
+             const base::Trace& trace) {
     // Debug is read at every line, like everywhere else.
     const auto detail = [&](const std::string& text) {
         if (trace.debug()) logList.AppendLog(text);
     };
 
-    const app::FtpAccess ftp = app::ParseAccessFTP(access);
+    const base::FtpAccess ftp = base::ParseAccessFTP(access);
     detail(" FTPSendLogin: " + ftp.login);
     detail(" FTPSendPass: *****");
     detail(" FTPSendServer: " + ftp.host);

@@ -5,10 +5,10 @@
 
 #include <string>
 
-namespace tarnwell::app {
+namespace tarnwell::base {
 class RunLog;
 class Trace;
-}  // namespace tarnwell::app
+}  // namespace tarnwell::base
 
 namespace tarnwell::run {
 
@@ -16,7 +16,7 @@ namespace tarnwell::run {
 // folder + the part of filePath after its last "/". Lines go to logList, except
 // " Отправка файла по FTP", which goes to trace's log. An access string whose
 // port is not a number throws (before any connection is made).
-void FTPSend(const std::string& filePath, const std::string& access, app::RunLog& logList,
-             const app::Trace& trace);
+void FTPSend(const std::string& filePath, const std::string& access, base::RunLog& logList,
+             const base::Trace& trace);
 
 }  // namespace tarnwell::run

@@ -6,11 +6,13 @@
 #include "catalogue/CategoryActivation.h"
 #include "excel/ExcelImport.h"
 #include "feed/XmlImport.h"
+#include "import/RunContext.h"
 #include "run/DownloadFeeds.h"
 #include "run/FtpUpload.h"
-#include "run/RunContext.h"
 
 namespace tarnwell::run {
+
+using import::RunContext;
 
 namespace {
 
@@ -27,7 +29,7 @@ void guarded(Phase&& phase, Report&& report) {
 
 }  // namespace
 
-RunOutcome ProcessPrices(const std::string& folder, app::RunLog& log, app::ShopSettings& settings,
+RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::ShopSettings& settings,
                          HttpClient& http) {
     db::Connection connection(folder + "Data.db3");
     RunContext ctx(folder, log, settings, connection);
@@ -67,7 +69,7 @@ RunOutcome ProcessPrices(const std::string& folder, app::RunLog& log, app::ShopS
             outcome.finished = true;
             const std::string path = folder + "YML_for_import.xml";
             catalogue::SaveCatalogue(ctx.document, path);
-            const app::ShopValues shop = settings.values();
+            const base::ShopValues shop = settings.values();
             if (shop.enFtp) FTPSend(path, shop.accessFtp, log, ctx.trace);
         },
         [&](const std::string& message) {
@@ -78,7 +80,7 @@ RunOutcome ProcessPrices(const std::string& folder, app::RunLog& log, app::ShopS
     return outcome;
 }
 
-RunOutcome RunWorker(const std::string& folder, app::RunLog& log, app::ShopSettings& settings,
+RunOutcome RunWorker(const std::string& folder, base::RunLog& log, base::ShopSettings& settings,
                      HttpClient& http) {
     try {
         return ProcessPrices(folder, log, settings, http);

@@ -6,10 +6,10 @@
 
 #include <string>
 
-namespace tarnwell::app {
+namespace tarnwell::base {
 class RunLog;
 class ShopSettings;
-}  // namespace tarnwell::app
+}  // namespace tarnwell::base
 
 namespace tarnwell::run {
 
@@ -23,12 +23,12 @@ struct RunOutcome {
 
 // Opens its own connection to folder + "Data.db3" for the run's duration.
 // Errors outside the phases' guards (the resets, the download's set-up) escape.
-RunOutcome ProcessPrices(const std::string& folder, app::RunLog& log, app::ShopSettings& settings,
+RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::ShopSettings& settings,
                          HttpClient& http);
 
 // The worker's procedure: ProcessPrices with a last-resort handler that logs
 // " " + message for anything escaping it.
-RunOutcome RunWorker(const std::string& folder, app::RunLog& log, app::ShopSettings& settings,
+RunOutcome RunWorker(const std::string& folder, base::RunLog& log, base::ShopSettings& settings,
                      HttpClient& http);
 
 }  // namespace tarnwell::run

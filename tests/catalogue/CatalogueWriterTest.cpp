@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/TextRoutines.h"
 #include "catalogue/RunFixture.h"
 #include "catalogue/XmlText.h"
-#include "feed/TextRoutines.h"
 
 namespace tarnwell::catalogue {
 namespace {
@@ -33,7 +33,7 @@ const Lines kHead = {
 class CatalogueWriterTest : public test::RunFixture {
 protected:
     CatalogueWriterTest() {
-        app::ShopValues shop;
+        base::ShopValues shop;
         shop.name = "Лавка";
         shop.company = "ООО Лавка";
         shop.url = "https://lavka.example/";
@@ -75,7 +75,7 @@ protected:
         sql("INSERT INTO category (id, supplier_id, supplier_cat_id, parent_id, name, en) VALUES "
             "(" +
             std::to_string(id) + ", 1, " + std::to_string(id) + ", " + std::to_string(parentId) +
-            ", '" + feed::SqlQuote(name) + "', " + std::to_string(en) + ")");
+            ", '" + base::SqlQuote(name) + "', " + std::to_string(en) + ")");
     }
 };
 
@@ -181,7 +181,7 @@ TEST_F(CatalogueWriterTest, PricesAndOldPrices) {
 class OfferBlockTest : public CatalogueWriterTest {
 protected:
     OfferBlockTest() {
-        app::ShopValues shop;
+        base::ShopValues shop;
         shop.name = "A & B <магазин>";
         shop.company = "\"Q\" 'R'";
         shop.url = "https://x.example/?a=1&b=2";
@@ -287,8 +287,8 @@ TEST(XmlTextTest, EscapesAsXmlEscapeAndDropsWhatXmlForbids) {
     for (const char* clean :
          {"", "plain", "a&b<c>d'e\"f", "&amp;", "Ёлка\t\r\n", "\xF0\x9F\x8E\x84"}) {
         std::string out;
-        appendXmlEscaped(out, clean);
-        EXPECT_EQ(out, feed::XmlEscape(clean)) << clean;
+        AppendXmlEscaped(out, clean);
+        EXPECT_EQ(out, base::XmlEscape(clean)) << clean;
     }
     struct {
         std::string text;
@@ -310,8 +310,8 @@ TEST(XmlTextTest, EscapesAsXmlEscapeAndDropsWhatXmlForbids) {
     for (const auto& c : cases) {
         std::string escaped;
         std::string cdata;
-        appendXmlEscaped(escaped, c.text);
-        appendCDataContent(cdata, c.text);
+        AppendXmlEscaped(escaped, c.text);
+        AppendCDataContent(cdata, c.text);
         EXPECT_EQ(escaped, c.escaped);
         EXPECT_EQ(cdata, c.cdata);
     }

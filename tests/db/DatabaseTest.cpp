@@ -46,7 +46,7 @@ TEST(DatabaseTest, OpeningRefusesWhatIsNotTheDeliveredDatabase) {
 TEST(DatabaseTest, InitRefusesAnExistingDatabase) {
     DbFixture f;
     EXPECT_TRUE(std::filesystem::is_directory(f.folder + "tmp"));
-    EXPECT_THROW(initDatabase(f.folder), std::runtime_error);
+    EXPECT_THROW(InitDatabase(f.folder), std::runtime_error);
 }
 
 TEST(DatabaseTest, ImportersRelyOnTheSchemaDefaults) {

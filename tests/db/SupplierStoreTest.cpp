@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "db/ExcelSettings.h"
 #include "db/StoreError.h"
-#include "excel/ExcelSettings.h"
 #include "support/DbFixture.h"
 
 namespace tarnwell::db {
@@ -28,8 +28,8 @@ protected:
     SupplierStore store{f.connection.get(), f.ctx->trace};
 };
 
-excel::ExcelSettings numbered(int first) {
-    excel::ExcelSettings s;
+db::ExcelSettings numbered(int first) {
+    db::ExcelSettings s;
     int value = first;
     for (const auto& field : kExcelSettingsFields) s.*field.field = value++;
     return s;
@@ -38,7 +38,7 @@ excel::ExcelSettings numbered(int first) {
 TEST_F(SupplierStoreTest, FieldTableFollowsTheSettingsColumns) {
     std::string joined = "primary_key";
     for (const auto& field : kExcelSettingsFields) joined += std::string(", ") + field.column;
-    EXPECT_EQ(joined, excel::kExcelSettingsColumns);
+    EXPECT_EQ(joined, db::kExcelSettingsColumns);
 }
 
 TEST_F(SupplierStoreTest, NameWithApostropheIsStoredAndFoundAgain) {
@@ -137,7 +137,7 @@ TEST_F(SupplierStoreTest, ExcelSettingsAreInsertedThenUpdated) {
               "pp_parameter_name, pp_parameter_value)  VALUES (5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, "
               "11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23)");
 
-    excel::ExcelSettings changed = numbered(101);
+    db::ExcelSettings changed = numbered(101);
     changed.ppParameterColLast = 16384;
     store.saveExcelSettings(5, changed);
     EXPECT_EQ(lines(" SQL: ").back(),

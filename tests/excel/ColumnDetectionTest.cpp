@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "app/RunLog.h"
-#include "app/ShopSettings.h"
-#include "app/Trace.h"
-#include "excel/ExcelSettings.h"
-#include "excel/Workbook.h"
+#include "base/RunLog.h"
+#include "base/ShopSettings.h"
+#include "base/Trace.h"
+#include "db/ExcelSettings.h"
 #include "support/TempDir.h"
+#include "workbook/Workbook.h"
 
 namespace tarnwell::excel {
+
+using db::ExcelSettings;
+using workbook::WorkbookError;
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,9 +54,9 @@ protected:
         return texts;
     }
 
-    app::RunLog log;
-    app::ShopSettings settings;
-    app::Trace trace{log, settings};
+    base::RunLog log;
+    base::ShopSettings settings;
+    base::Trace trace{log, settings};
 };
 
 TEST_F(ColumnDetectionTest, HeaderTextsSetTheirColumns) {

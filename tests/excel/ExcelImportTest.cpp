@@ -15,14 +15,20 @@
 #include <vector>
 
 #include "db/DbError.h"
-#include "excel/CellReads.h"
 #include "excel/ColumnDetection.h"
-#include "excel/SheetValues.h"
-#include "excel/TestWorkbook.h"
 #include "support/DbFixture.h"
 #include "support/TempDir.h"
+#include "workbook/CellReads.h"
+#include "workbook/SheetValues.h"
+#include "workbook/TestWorkbook.h"
 
 namespace tarnwell::excel {
+
+using db::ExcelSettings;
+using workbook::ReadCellInt;
+using workbook::ReadCellKey;
+using workbook::ReadCellText;
+using workbook::SheetValues;
 namespace {
 
 namespace fs = std::filesystem;

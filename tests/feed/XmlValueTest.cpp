@@ -9,8 +9,8 @@ namespace {
 
 struct Case {
     const char* input;
-    const char* plain;  // plainXmlText
-    const char* raw;    // rawXmlText
+    const char* plain;  // PlainXmlText
+    const char* raw;    // RawXmlText
 };
 
 TEST(XmlValueTest, FeedValuesBecomePlainText) {
@@ -31,8 +31,8 @@ TEST(XmlValueTest, FeedValuesBecomePlainText) {
         {"", "", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(plainXmlText(c.input), c.plain) << c.input;
-        EXPECT_EQ(rawXmlText(c.input), c.raw) << c.input;
+        EXPECT_EQ(PlainXmlText(c.input), c.plain) << c.input;
+        EXPECT_EQ(RawXmlText(c.input), c.raw) << c.input;
     }
 }
 

@@ -80,7 +80,7 @@ TEST_P(EndToEndTest, RunLeavesTheExpectedCatalogueAndMessages) {
 
     TempDir dir;
     const std::string folder = dir.folder() + "shop/";
-    db::initDatabase(folder);
+    db::InitDatabase(folder);
     {
         db::Connection connection(folder + "Data.db3");
         std::string setup = readFile(caseDir / "setup.sql");

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/RunLog.h"
-#include "app/ShopSettings.h"
-#include "app/Trace.h"
-#include "feed/TextRoutines.h"
+#include "base/RunLog.h"
+#include "base/ShopSettings.h"
+#include "base/TextRoutines.h"
+#include "base/Trace.h"
 #include "run/FtpUpload.h"
 #include "support/LocalServers.h"
 #include "support/TempDir.h"
@@ -55,9 +55,9 @@ protected:
 
     test::TempDir dir;
     std::string file;
-    app::RunLog log;
-    app::ShopSettings settings;
-    app::Trace trace{log, settings};
+    base::RunLog log;
+    base::ShopSettings settings;
+    base::Trace trace{log, settings};
 };
 
 // A catalogue big enough for many reads and TLS records, with CR LF and UTF-8.
@@ -191,8 +191,8 @@ TEST_F(FtpUploadTest, ConnectionFailuresAreLoggedAsSuch) {
 TEST_F(FtpUploadTest, AnUnparseablePortThrowsBeforeAnyLine) {
     writeFile(file, "<yml_catalog/>");
     settings.setDebug(true);
-    EXPECT_THROW(send("ftp://tarnwellftp:pw@127.0.0.1:ftp/"), feed::ConversionError);
-    EXPECT_THROW(send(""), feed::ConversionError);
+    EXPECT_THROW(send("ftp://tarnwellftp:pw@127.0.0.1:ftp/"), base::ConversionError);
+    EXPECT_THROW(send(""), base::ConversionError);
     EXPECT_TRUE(log.logLines().empty());
 }
 

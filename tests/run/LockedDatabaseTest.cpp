@@ -74,7 +74,7 @@ TEST(LockedDatabaseTest, RunWaitsForAnotherWriterAndLosesNothing) {
 
     TempDir dir;
     const std::string folder = dir.folder() + "shop/";
-    db::initDatabase(folder);
+    db::InitDatabase(folder);
     const std::string database = folder + "Data.db3";
     {
         db::Connection connection(database);

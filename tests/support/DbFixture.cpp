@@ -8,9 +8,9 @@
 namespace tarnwell::test {
 
 DbFixture::DbFixture() : folder(dir.folder()) {
-    db::initDatabase(folder);
+    db::InitDatabase(folder);
     connection = std::make_unique<db::Connection>(folder + "Data.db3");
-    ctx = std::make_unique<run::RunContext>(folder, log, settings, *connection);
+    ctx = std::make_unique<import::RunContext>(folder, log, settings, *connection);
 }
 
 std::string DbFixture::scalar(const std::string& select) {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/RunLog.h"
-#include "app/ShopSettings.h"
+#include "base/RunLog.h"
+#include "base/ShopSettings.h"
 #include "db/Connection.h"
-#include "run/RunContext.h"
+#include "import/RunContext.h"
 #include "support/TempDir.h"
 
 namespace tarnwell::test {
@@ -28,10 +28,10 @@ struct DbFixture {
 
     TempDir dir;
     std::string folder;
-    app::RunLog log;
-    app::ShopSettings settings;
+    base::RunLog log;
+    base::ShopSettings settings;
     std::unique_ptr<db::Connection> connection;
-    std::unique_ptr<run::RunContext> ctx;
+    std::unique_ptr<import::RunContext> ctx;
 };
 
 }  // namespace tarnwell::test

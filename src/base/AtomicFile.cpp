@@ -1,0 +1,87 @@
+#include "base/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnwell::base {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+
+std::runtime_error writeError(const std::string& path, int err) {
+    return std::runtime_error("Не удалось записать файл " + path + ": " + std::strerror(err));
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string path, unsigned permissions)
+    : m_path(std::move(path)), m_tempPath(m_path + ".XXXXXX") {
+    // mkostemp opens a fresh name exclusively: two writers never share a
+    // temporary file and no planted link is followed.
+    m_fd = ::mkostemp(m_tempPath.data(), O_CLOEXEC);
+    if (m_fd < 0) throw writeError(m_path, errno);
+    // The mode of a new file is masked by umask; a password file must not be.
+    if (::fchmod(m_fd, permissions) != 0) {
+        const int err = errno;
+        ::close(m_fd);
+        ::unlink(m_tempPath.c_str());
+        throw writeError(m_path, err);
+    }
+    m_buffer.reserve(kBufferSize);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_committed) ::unlink(m_tempPath.c_str());
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+    if (m_buffer.size() + bytes.size() > kBufferSize) flush();
+    if (bytes.size() >= kBufferSize) {
+        m_buffer.assign(bytes);
+        flush();
+        return;
+    }
+    m_buffer.append(bytes);
+}
+
+void AtomicFileWriter::flush() {
+    const char* data = m_buffer.data();
+    std::size_t left = m_buffer.size();
+    while (left > 0) {
+        const ssize_t n = ::write(m_fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw writeError(m_path, errno);
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    m_buffer.clear();
+}
+
+void AtomicFileWriter::commit() {
+    flush();
+    if (::fsync(m_fd) != 0) throw writeError(m_path, errno);
+    const int rc = ::close(m_fd);
+    m_fd = -1;
+    if (rc != 0) throw writeError(m_path, errno);
+    if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0) throw writeError(m_path, errno);
+    m_committed = true;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view content, unsigned permissions) {
+    AtomicFileWriter writer(path, permissions);
+    writer.write(content);
+    writer.commit();
+}
+
+}  // namespace tarnwell::base

@@ -1,0 +1,53 @@
+#include "base/ShopForm.h"
+
+#include <exception>
+
+namespace tarnwell::base {
+
+ShopFormLoad LoadShopForm(const ShopValues& values, const FtpBoxes& shown) {
+    ShopFormLoad result;
+    ShopForm& form = result.form;
+    form.name = values.name;
+    form.link = values.url;
+    form.company = values.company;
+    form.debug = values.debug;
+    form.ftpSend = values.enFtp;
+    form.autoStart = values.autoStart;
+
+    FtpAccess access{kPlaceholderFtpLogin, kPlaceholderFtpPassword, kPlaceholderFtpHost,
+                     kPlaceholderFtpPort, "/"};
+    if (!values.accessFtp.empty()) {
+        try {
+            access = ParseAccessFTP(values.accessFtp);
+        } catch (const std::exception& e) {
+            result.ftpError = e.what();
+            form.ftp = shown;
+            return result;
+        }
+    }
+    form.ftp.login = access.login;
+    form.ftp.password = access.password;
+    form.ftp.host = access.host;
+    form.ftp.port = std::to_string(access.port);
+    return result;
+}
+
+std::string BuildAccessFTP(const FtpBoxes& boxes) {
+    return "ftp://" + boxes.login + ":" + boxes.password + "@" + boxes.host + ":" + boxes.port +
+           "/";
+}
+
+void SaveShopForm(const ShopForm& form, ShopSettings& settings, const std::string& iniPath) {
+    ShopValues values;
+    values.name = form.name;
+    values.url = form.link;
+    values.company = form.company;
+    values.debug = form.debug;
+    values.autoStart = form.autoStart;
+    values.enFtp = form.ftpSend;
+    values.accessFtp = BuildAccessFTP(form.ftp);
+    settings.assign(values);
+    settings.save(iniPath);
+}
+
+}  // namespace tarnwell::base

@@ -1,0 +1,62 @@
+#pragma once
+// The process-wide copies of the settings file. The window's thread may save new
+// values while a run reads them, so every read is a consistent copy.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace tarnwell::base {
+
+class RunLog;
+
+// The placeholder address a new shop starts with.
+inline constexpr const char* kDefaultShopUrl = "https://shop.example.com/";
+
+struct ShopValues {
+    bool debug = false;
+    bool autoStart = false;  // key "Auto"
+    std::string name;
+    std::string company;
+    std::string url;
+    bool enFtp = false;
+    std::string accessFtp;
+};
+
+// Values a missing file or key yields.
+ShopValues DefaultShopValues();
+
+class ShopSettings {
+public:
+    ShopValues values() const;
+    void assign(const ShopValues& values);
+
+    // Read at every log line and statement, so kept lock-free.
+    bool debug() const { return m_debug.load(std::memory_order_relaxed); }
+    void setDebug(bool on);
+
+    // Reads the seven keys of path in their order into this object, logging
+    // " Debug: Yes" or " Debug: No" right after the Debug key is read.
+    void load(const std::string& path, RunLog& log);
+    // Writes the keys in the store dialog's order; other lines of the file stay.
+    void save(const std::string& path) const;
+
+private:
+    mutable std::mutex m_mutex;
+    ShopValues m_values;
+    std::atomic<bool> m_debug{false};
+};
+
+struct FtpAccess {
+    std::string login;
+    std::string password;
+    std::string host;
+    int port = 0;
+    std::string folder;  // always begins with "/"
+};
+
+// Takes "ftp://login:password@host:port/folder" apart; the password ends at the
+// last "@". A port that is not a number throws ConversionError.
+FtpAccess ParseAccessFTP(const std::string& access);
+
+}  // namespace tarnwell::base

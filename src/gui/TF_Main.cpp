@@ -1,0 +1,353 @@
+#include "gui/TF_Main.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <system_error>
+
+#include "gui/Fonts.h"
+#include "gui/MessageBoxes.h"
+#include "gui/TF_Store.h"
+#include "gui/TF_Supplier.h"
+#include "run/ProcessPrices.h"
+#include "run/Program.h"
+
+namespace tarnwell::gui {
+
+namespace {
+
+const QString kRunCaption = QStringLiteral("Обработать");
+const QString kStopCaption = QStringLiteral("Стоп");
+
+QString countdownText(int seconds) {
+    return QStringLiteral("До старта %1 сек.").arg(seconds, 2, 10, QLatin1Char('0'));
+}
+
+// The banner: our own picture, drawn once at twice its size so it stays sharp
+// on high-density screens.
+QPixmap drawBanner(QSize size) {
+    constexpr qreal kScale = 2.0;
+    QPixmap pixmap(size * kScale);
+    pixmap.setDevicePixelRatio(kScale);
+    pixmap.fill(Qt::transparent);
+
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
+
+    QLinearGradient sky(area.topLeft(), area.bottomRight());
+    sky.setColorAt(0.0, QColor(0x1d, 0x4e, 0x6b));
+    sky.setColorAt(1.0, QColor(0x2f, 0x8f, 0x83));
+    p.setPen(QPen(QColor(0x15, 0x3a, 0x50), 1.0));
+    p.setBrush(sky);
+    p.drawRoundedRect(area, 6, 6);
+
+    // A price tag with its hole and string.
+    const qreal h = area.height();
+    QPainterPath tag;
+    const QPointF tip(18, h / 2);
+    tag.moveTo(tip);
+    tag.lineTo(34, h / 2 - 22);
+    tag.lineTo(76, h / 2 - 22);
+    tag.lineTo(76, h / 2 + 22);
+    tag.lineTo(34, h / 2 + 22);
+    tag.closeSubpath();
+    p.setPen(QPen(QColor(0xf4, 0xc4, 0x30), 2.0));
+    p.setBrush(QColor(0xff, 0xe0, 0x82));
+    p.drawPath(tag);
+    p.setBrush(QColor(0x1d, 0x4e, 0x6b));
+    p.drawEllipse(QPointF(36, h / 2), 4, 4);
+    p.setPen(QPen(QColor(0x6d, 0x4c, 0x00), 1.5));
+    QFont tagFont = DialogFont(11, true);
+    p.setFont(tagFont);
+    p.drawText(QRectF(42, h / 2 - 20, 34, 40), Qt::AlignCenter, QStringLiteral("₽"));
+
+    p.setPen(Qt::white);
+    QFont title = DialogFont(20, true);
+    p.setFont(title);
+    const QRectF textArea(92, 6, area.width() - 100, h - 12);
+    p.drawText(textArea, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Tarnwell"));
+    p.setPen(QColor(0xd8, 0xf0, 0xec));
+    p.setFont(DialogFont(8.5));
+    p.drawText(textArea, Qt::AlignLeft | Qt::AlignBottom,
+               QStringLiteral("Прайсы поставщиков — в один каталог\nверсия 3.2 · Larkspur"));
+    return pixmap;
+}
+
+}  // namespace
+
+TF_Main::TF_Main(run::Program& program, std::string folder, Intervals intervals, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
+      m_program(program),
+      m_folder(std::move(folder)),
+      m_abandonRun([] {
+          std::fflush(nullptr);
+          std::quick_exit(0);
+      }) {
+    buildWindow();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(intervals.refreshMs);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    TimerAuto = new QTimer(this);
+    TimerAuto->setObjectName(QStringLiteral("TimerAuto"));
+    TimerAuto->setInterval(intervals.countdownMs);
+    connect(TimerAuto, &QTimer::timeout, this, [this] { TimerAutoTimer(); });
+
+    FormCreate();
+}
+
+TF_Main::~TF_Main() {
+    if (m_worker.joinable()) m_worker.join();
+}
+
+void TF_Main::buildWindow() {
+    setObjectName(QStringLiteral("F_Main"));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setFont(DialogFont(8));
+
+    auto* menu = menuBar();
+    menu->setObjectName(QStringLiteral("MainMenu1"));
+    MM_Store = new QAction(QStringLiteral("Мой магазин"), this);
+    MM_Store->setObjectName(QStringLiteral("MM_Store"));
+    MM_Supplier = new QAction(QStringLiteral("Поставщики"), this);
+    MM_Supplier->setObjectName(QStringLiteral("MM_Supplier"));
+    menu->addAction(MM_Store);
+    menu->addAction(MM_Supplier);
+    connect(MM_Store, &QAction::triggered, this, [this] { MM_StoreClick(); });
+    connect(MM_Supplier, &QAction::triggered, this, [this] { MM_SupplierClick(); });
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setMinimumSize(374, 358);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Top panel: the banner, centred, with a 4 px border.
+    Image1 = new QLabel(client);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setCursor(Qt::PointingHandCursor);
+    Image1->setFixedHeight(89 - 2 * 4);
+    Image1->setPixmap(drawBanner(QSize(358, 77)));
+    Image1->setToolTip(QString::fromUtf8(kHomePage));
+    Image1->installEventFilter(this);
+    auto* top = new QVBoxLayout;
+    top->setContentsMargins(4, 4, 4, 4);
+    top->addWidget(Image1);
+    column->addLayout(top);
+
+    // Middle panel: the user's messages.
+    M_Msg = new QPlainTextEdit(client);
+    M_Msg->setObjectName(QStringLiteral("M_Msg"));
+    M_Msg->setReadOnly(true);
+    M_Msg->setFont(ConsoleFont(8));
+    M_Msg->setLineWrapMode(QPlainTextEdit::NoWrap);
+    M_Msg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    M_Msg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* middle = new QVBoxLayout;
+    middle->setContentsMargins(4, 4, 4, 4);
+    middle->addWidget(M_Msg);
+    column->addLayout(middle, 1);
+
+    // Bottom panel, 41 px: the status line left of the run button.
+    L_Info = new QLabel(QStringLiteral("info"), client);
+    L_Info->setObjectName(QStringLiteral("L_Info"));
+    L_Info->setFont(DialogFont(12, true));
+    L_Info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    L_Info->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    B_Run = new QPushButton(kRunCaption, client);
+    B_Run->setObjectName(QStringLiteral("B_Run"));
+    B_Run->setMinimumSize(75, 25);  // wider when the caption needs it
+    B_Run->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    B_Run->setEnabled(false);
+    connect(B_Run, &QPushButton::clicked, this, [this] { B_RunClick(); });
+    auto* bottomPanel = new QWidget(client);
+    bottomPanel->setMinimumHeight(41);
+    auto* bottom = new QHBoxLayout(bottomPanel);
+    bottom->setContentsMargins(4, 0, 8, 0);
+    bottom->setSpacing(8);
+    auto* info = new QVBoxLayout;
+    info->setContentsMargins(0, 10, 0, 0);
+    info->addWidget(L_Info);
+    bottom->addLayout(info, 1);
+    bottom->addWidget(B_Run, 0, Qt::AlignVCenter);
+    column->addWidget(bottomPanel);
+
+    setCentralWidget(client);
+    // The client area of the original window, or more when the fonts need it.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        adjustSize();
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void TF_Main::FormCreate() {
+    try {
+        m_program.startUp(m_folder);
+    } catch (const std::exception& e) {
+        // Without the database no run and no configuration window can work
+        // until the program is restarted; the log keeps the reason.
+        m_program.log().AppendLog(std::string(" ") + e.what());
+        MM_Store->setEnabled(false);
+        MM_Supplier->setEnabled(false);
+        ShowMessage(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(e.what()),
+                           QMessageBox::Ok});
+        return;
+    }
+    m_startedUp = true;
+    Timer1->start();
+    if (m_program.settings().values().autoStart) TimerAuto->start();
+}
+
+void TF_Main::Timer1Timer() {
+    const bool running = Running.load();
+    B_Run->setEnabled(!running);
+    if (!running && !TimerAuto->isActive()) {
+        L_Info->clear();
+        B_Run->setText(kRunCaption);
+    }
+    if (!running && TimerAuto->isActive()) B_Run->setText(kStopCaption);
+
+    const QString text = QString::fromStdString([&] {
+        std::string joined;
+        for (const auto& line : m_program.log().msgLines()) {
+            if (!joined.empty()) joined += '\n';
+            joined += line;
+        }
+        return joined;
+    }());
+    // Replacing an unchanged text would throw away the reader's scroll position.
+    if (text != M_Msg->toPlainText()) {
+        M_Msg->setPlainText(text);
+        M_Msg->verticalScrollBar()->setValue(M_Msg->verticalScrollBar()->maximum());
+    }
+}
+
+void TF_Main::B_RunClick() {
+    if (TimerAuto->isActive()) {
+        TimerAuto->stop();
+        L_Info->clear();
+        B_Run->setText(kRunCaption);
+        return;
+    }
+    B_Run->setText(kStopCaption);
+    Countdown = kCountdownSeconds;
+    TimerAuto->start();
+}
+
+void TF_Main::TimerAutoTimer() {
+    --Countdown;
+    if (Countdown > 0) {
+        L_Info->setText(countdownText(Countdown));
+        return;
+    }
+    TimerAuto->stop();
+    L_Info->setText(QStringLiteral("Обработка прайсов"));
+    B_Run->setEnabled(false);
+    if (!Running.load()) startWorker();
+}
+
+void TF_Main::startWorker() {
+    // A finished run's thread has cleared Running and is at its very end.
+    if (m_worker.joinable()) m_worker.join();
+    // Set here rather than by the thread, so that no refresh between the start
+    // and the thread's first step can offer the button for a second run.
+    Running = true;
+    try {
+        m_worker = std::thread([this] { WorkerThread(); });
+    } catch (const std::system_error&) {
+        // Nothing is reported; the next refresh returns the window to idle.
+        Running = false;
+    }
+}
+
+void TF_Main::WorkerThread() {
+    Running = true;
+    run::RunWorker(m_program.folder(), m_program.log(), m_program.settings(), m_program.http());
+    Running = false;
+}
+
+void TF_Main::Image1Click() {
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(kHomePage)));
+}
+
+void TF_Main::MM_StoreClick() {
+    if (!F_Store) F_Store = new gui::TF_Store(m_program, this);
+    F_Store->exec();
+}
+
+void TF_Main::MM_SupplierClick() {
+    if (!F_Supplier) F_Supplier = new gui::TF_Supplier(m_program, this);
+    F_Supplier->exec();
+}
+
+bool TF_Main::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Image1 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Image1Click();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TF_Main::closeEvent(QCloseEvent* event) {
+    FormClose(event);
+}
+
+void TF_Main::FormClose(QCloseEvent* event) {
+    if (Running.load()) {
+        const auto answer = ShowMessage(
+            this, {QMessageBox::Question, windowTitle(),
+                   QStringLiteral("Идёт обработка прайсов. Закрыть программу, не дожидаясь её "
+                                  "окончания?"),
+                   QMessageBox::Yes | QMessageBox::No});
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+    Timer1->stop();
+    TimerAuto->stop();
+    saveLogs();
+    event->accept();
+    // Every statement of the run commits by itself and the catalogue is
+    // replaced whole, so leaving the run half way loses nothing written.
+    if (Running.load()) m_abandonRun();
+}
+
+void TF_Main::saveLogs() {
+    try {
+        m_program.saveLogs();
+    } catch (const std::exception& e) {
+        ShowMessage(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(e.what()),
+                           QMessageBox::Ok});
+    }
+}
+
+}  // namespace tarnwell::gui

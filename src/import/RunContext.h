@@ -1,0 +1,43 @@
+#pragma once
+// What one processing run works with: the program folder, the log, the live
+// settings, the run's connection with its reading and writing queries, and the
+// lines of the catalogue being written. Every phase is a plain function over it.
+
+#include <string>
+#include <vector>
+
+#include "base/RunLog.h"
+#include "base/ShopSettings.h"
+#include "base/Trace.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+
+namespace tarnwell::import {
+
+struct RunContext {
+    RunContext(std::string folder, base::RunLog& runLog, base::ShopSettings& shopSettings,
+               db::Connection& db)
+        : programFolder(std::move(folder)),
+          log(runLog),
+          settings(shopSettings),
+          trace(runLog, shopSettings),
+          connection(db),
+          reading(db, trace),
+          writing(db, trace) {}
+
+    // "tmp/supplier_" + id + ".xml" under the program folder.
+    std::string feedPath(long long supplierId) const {
+        return programFolder + "tmp/supplier_" + std::to_string(supplierId) + ".xml";
+    }
+
+    std::string programFolder;  // ends with "/"
+    base::RunLog& log;
+    base::ShopSettings& settings;
+    base::Trace trace;
+    db::Connection& connection;
+    db::Query reading;
+    db::Query writing;
+    std::vector<std::string> document;  // the catalogue's lines
+};
+
+}  // namespace tarnwell::import

@@ -1,0 +1,113 @@
+// The tarnwell program: the main window (without arguments, or with --folder
+// alone), a processing run from the command line (for timers), or the
+// preparation of a new program folder.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "gui/TF_Main.h"
+#include "run/ProcessPrices.h"
+#include "run/Program.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  tarnwell [--folder DIR]         the main window; DIR as for --run\n"
+    "  tarnwell --run [--folder DIR]   one processing run without a window; DIR holds\n"
+    "                                  Data.db3 and tarnwell.ini (default: the program's folder)\n"
+    "  tarnwell --init DIR             create DIR with a new Data.db3 and its tmp folder\n"
+    "  tarnwell --help                 show this help\n"
+    "  tarnwell --version              show the version\n"
+    "Exit status of --run: 0 the catalogue was made, 1 the run ended otherwise,\n"
+    "2 start-up failed or the arguments are wrong.\n";
+
+int usageError() {
+    std::cerr << kUsage;
+    return 2;
+}
+
+int runOnce(const std::string& folder) {
+    tarnwell::run::Program program;
+    program.log().setMessageListener(
+        [](const std::string& line) { std::cout << line << std::endl; });
+    try {
+        program.startUp(folder);
+    } catch (const std::exception& e) {
+        std::cerr << "tarnwell: " << e.what() << "\n";
+        program.log().AppendLog(std::string(" ") + e.what());
+        try {
+            program.saveLogs();
+        } catch (const std::exception&) {
+            // The folder itself may be missing; the error is already on stderr.
+        }
+        return 2;
+    }
+    const auto outcome = tarnwell::run::RunWorker(program.folder(), program.log(),
+                                                  program.settings(), program.http());
+    try {
+        program.saveLogs();
+    } catch (const std::exception& e) {
+        std::cerr << "tarnwell: " << e.what() << "\n";
+    }
+    // The benchmark asks how many statements the run issued.
+    if (const char* stats = std::getenv("TARNWELL_STATEMENT_COUNT_FILE")) {
+        std::ofstream(stats) << tarnwell::db::StatementCount() << "\n";
+    }
+    return outcome.succeeded() ? 0 : 1;
+}
+
+int showMainWindow(int& argc, char** argv, const std::string& folder) {
+    QApplication application(argc, argv);
+    tarnwell::run::Program program;
+    tarnwell::gui::TF_Main window(program, folder);
+    window.show();
+    return application.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (args.size() == 1 && args[0] == "--version") {
+            std::cout << "tarnwell " << TARNWELL_VERSION << "\n";
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == "--init") {
+            tarnwell::db::InitDatabase(args[1]);
+            std::cout << "Создана папка программы: " << args[1] << "\n";
+            return 0;
+        }
+        if (args.empty()) return showMainWindow(argc, argv, tarnwell::run::ExecutableFolder());
+        if (args.size() == 2 && args[0] == "--folder") return showMainWindow(argc, argv, args[1]);
+        if (!args.empty() && args[0] == "--run") {
+            std::optional<std::string> folder;
+            for (std::size_t i = 1; i < args.size(); ++i) {
+                if (args[i] == "--folder" && i + 1 < args.size() && !folder)
+                    folder = args[++i];
+                else
+                    return usageError();
+            }
+            return runOnce(folder.value_or(tarnwell::run::ExecutableFolder()));
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "tarnwell: " << e.what() << "\n";
+        return 2;
+    }
+    return usageError();
+}
