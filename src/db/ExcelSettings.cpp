@@ -4,34 +4,21 @@
 
 namespace tarnwell::db {
 
+const std::string& ExcelSettingsColumns() {
+    static const std::string columns = [] {
+        std::string text = "primary_key";
+        for (const auto& f : kExcelSettingsFields) text.append(", ").append(f.column);
+        return text;
+    }();
+    return columns;
+}
+
 ExcelSettings ReadExcelSettings(const db::Query& query, int first) {
     ExcelSettings s;
     int column = first;
     s.primaryKey = query.fieldText(column++);
-    for (int* field : {&s.pageCategory,
-                       &s.pcRowFirst,
-                       &s.pcColCategoryId,
-                       &s.pcColParentCategoryId,
-                       &s.pcColCategoryName,
-                       &s.pageProduct,
-                       &s.ppRowFirst,
-                       &s.ppColSupplierProductId,
-                       &s.ppColSupplierCategoryId,
-                       &s.ppColProductVendorCode,
-                       &s.ppColProductName,
-                       &s.ppColProductDescription,
-                       &s.ppColProductPrice,
-                       &s.ppColProductCurrency,
-                       &s.ppColProductVendor,
-                       &s.ppColProductQnt,
-                       &s.ppColProductGroup,
-                       &s.ppColProductImage,
-                       &s.ppParameterColFirst,
-                       &s.ppParameterColLast,
-                       &s.ppParameterStep,
-                       &s.ppParameterName,
-                       &s.ppParameterValue})
-        *field = static_cast<int>(query.fieldInt(column++));
+    for (const auto& f : kExcelSettingsFields)
+        s.*f.field = static_cast<int>(query.fieldInt(column++));
     return s;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // Where a supplier's workbook keeps its groups and products: sheet numbers,
-// first data rows and column positions, all counted from 1.
+// first data rows and column positions, all counted from 1. One list names
+// each setting's column of supplier_excel_settings and its member; the
+// statements, the reading, the store and the editor's boxes are all made
+// from it, so a setting is added in one place.
 
+#include <array>
 #include <string>
 
 namespace tarnwell::db {
@@ -35,20 +39,49 @@ struct ExcelSettings {
     int ppParameterStep = 0;
     int ppParameterName = 0;
     int ppParameterValue = 0;
+
+    bool operator==(const ExcelSettings&) const = default;
 };
 
-// The column list of the settings row, in the order the import reads them.
-inline constexpr const char* kExcelSettingsColumns =
-    "primary_key, page_category, pc_row_first, pc_col_category_id, pc_col_parent_category_id, "
-    "pc_col_category_name, page_product, pp_row_first, pp_col_supplier_product_id, "
-    "pp_col_supplier_category_id, pp_col_product_vendor_code, pp_col_product_name, "
-    "pp_col_product_description, pp_col_product_price, pp_col_product_currency, "
-    "pp_col_product_vendor, pp_col_product_qnt, pp_col_product_group, pp_col_product_image, "
-    "pp_parameter_col_first, pp_parameter_col_last, pp_parameter_step, pp_parameter_name, "
-    "pp_parameter_value";
+// One numeric setting: its column and its member.
+struct ExcelSettingsColumn {
+    const char* column;
+    int ExcelSettings::*field;
+};
+
+// The 23 numeric settings in the order of the table's columns.
+inline constexpr std::array<ExcelSettingsColumn, 23> kExcelSettingsFields{{
+    {"page_category", &ExcelSettings::pageCategory},
+    {"pc_row_first", &ExcelSettings::pcRowFirst},
+    {"pc_col_category_id", &ExcelSettings::pcColCategoryId},
+    {"pc_col_parent_category_id", &ExcelSettings::pcColParentCategoryId},
+    {"pc_col_category_name", &ExcelSettings::pcColCategoryName},
+    {"page_product", &ExcelSettings::pageProduct},
+    {"pp_row_first", &ExcelSettings::ppRowFirst},
+    {"pp_col_supplier_product_id", &ExcelSettings::ppColSupplierProductId},
+    {"pp_col_supplier_category_id", &ExcelSettings::ppColSupplierCategoryId},
+    {"pp_col_product_vendor_code", &ExcelSettings::ppColProductVendorCode},
+    {"pp_col_product_name", &ExcelSettings::ppColProductName},
+    {"pp_col_product_description", &ExcelSettings::ppColProductDescription},
+    {"pp_col_product_price", &ExcelSettings::ppColProductPrice},
+    {"pp_col_product_currency", &ExcelSettings::ppColProductCurrency},
+    {"pp_col_product_vendor", &ExcelSettings::ppColProductVendor},
+    {"pp_col_product_qnt", &ExcelSettings::ppColProductQnt},
+    {"pp_col_product_group", &ExcelSettings::ppColProductGroup},
+    {"pp_col_product_image", &ExcelSettings::ppColProductImage},
+    {"pp_parameter_col_first", &ExcelSettings::ppParameterColFirst},
+    {"pp_parameter_col_last", &ExcelSettings::ppParameterColLast},
+    {"pp_parameter_step", &ExcelSettings::ppParameterStep},
+    {"pp_parameter_name", &ExcelSettings::ppParameterName},
+    {"pp_parameter_value", &ExcelSettings::ppParameterValue},
+}};
+
+// "primary_key, page_category, ..., pp_parameter_value": the column list of
+// the settings row as the import selects it.
+const std::string& ExcelSettingsColumns();
 
 // Reads the settings from the current row of query, whose columns start with
-// kExcelSettingsColumns at position first.
+// ExcelSettingsColumns() at position first.
 ExcelSettings ReadExcelSettings(const db::Query& query, int first = 0);
 
 }  // namespace tarnwell::db

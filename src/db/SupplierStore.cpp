@@ -6,34 +6,6 @@
 
 namespace tarnwell::db {
 
-using db::ExcelSettings;
-
-const ExcelSettingsColumn kExcelSettingsFields[23] = {
-    {"page_category", &ExcelSettings::pageCategory},
-    {"pc_row_first", &ExcelSettings::pcRowFirst},
-    {"pc_col_category_id", &ExcelSettings::pcColCategoryId},
-    {"pc_col_parent_category_id", &ExcelSettings::pcColParentCategoryId},
-    {"pc_col_category_name", &ExcelSettings::pcColCategoryName},
-    {"page_product", &ExcelSettings::pageProduct},
-    {"pp_row_first", &ExcelSettings::ppRowFirst},
-    {"pp_col_supplier_product_id", &ExcelSettings::ppColSupplierProductId},
-    {"pp_col_supplier_category_id", &ExcelSettings::ppColSupplierCategoryId},
-    {"pp_col_product_vendor_code", &ExcelSettings::ppColProductVendorCode},
-    {"pp_col_product_name", &ExcelSettings::ppColProductName},
-    {"pp_col_product_description", &ExcelSettings::ppColProductDescription},
-    {"pp_col_product_price", &ExcelSettings::ppColProductPrice},
-    {"pp_col_product_currency", &ExcelSettings::ppColProductCurrency},
-    {"pp_col_product_vendor", &ExcelSettings::ppColProductVendor},
-    {"pp_col_product_qnt", &ExcelSettings::ppColProductQnt},
-    {"pp_col_product_group", &ExcelSettings::ppColProductGroup},
-    {"pp_col_product_image", &ExcelSettings::ppColProductImage},
-    {"pp_parameter_col_first", &ExcelSettings::ppParameterColFirst},
-    {"pp_parameter_col_last", &ExcelSettings::ppParameterColLast},
-    {"pp_parameter_step", &ExcelSettings::ppParameterStep},
-    {"pp_parameter_name", &ExcelSettings::ppParameterName},
-    {"pp_parameter_value", &ExcelSettings::ppParameterValue},
-};
-
 namespace {
 
 constexpr const char* kSupplierColumns =
@@ -90,7 +62,7 @@ std::optional<SupplierRecord> SupplierStore::loadSupplier(std::int64_t id) {
 std::optional<ExcelSettings> SupplierStore::loadExcelSettings(std::int64_t supplierId) {
     WindowQuery q(m_connection, m_trace);
     Sql sql("SELECT supplier_id, ");
-    sql << db::kExcelSettingsColumns << " FROM supplier_excel_settings WHERE supplier_id=";
+    sql << ExcelSettingsColumns() << " FROM supplier_excel_settings WHERE supplier_id=";
     sql.integer(supplierId);
     q.exec(std::move(sql));
     if (q.eof()) return std::nullopt;

@@ -29,13 +29,6 @@ struct SupplierRecord {
     std::string margin;
 };
 
-// The 23 settings in the order the editor shows and writes them, each with its column.
-struct ExcelSettingsColumn {
-    const char* column;
-    int db::ExcelSettings::*field;
-};
-extern const ExcelSettingsColumn kExcelSettingsFields[23];
-
 class SupplierStore {
 public:
     // connection may be null (Data.db3 did not open): every call then fails.

@@ -23,29 +23,29 @@ namespace {
 
 struct Header {
     std::string_view text;
-    int ExcelColumns::*column;
+    int ExcelSettings::*column;
 };
 
 constexpr Header kGroupHeaders[] = {
-    {"Номер_группы", &ExcelColumns::pcColCategoryId},
-    {"Номер_родителя", &ExcelColumns::pcColParentCategoryId},
-    {"Название_группы", &ExcelColumns::pcColCategoryName},
+    {"Номер_группы", &ExcelSettings::pcColCategoryId},
+    {"Номер_родителя", &ExcelSettings::pcColParentCategoryId},
+    {"Название_группы", &ExcelSettings::pcColCategoryName},
 };
 
 constexpr std::string_view kParameterHeader = "Название_Характеристики";
 
 constexpr Header kProductHeaders[] = {
-    {"Уникальный_идентификатор", &ExcelColumns::ppColSupplierProductId},
-    {"Номер_группы", &ExcelColumns::ppColSupplierCategoryId},
-    {"Код_товара", &ExcelColumns::ppColProductVendorCode},
-    {"Название_позиции", &ExcelColumns::ppColProductName},
-    {"Описание", &ExcelColumns::ppColProductDescription},
-    {"Цена", &ExcelColumns::ppColProductPrice},
-    {"Валюта", &ExcelColumns::ppColProductCurrency},
-    {"Производитель", &ExcelColumns::ppColProductVendor},
-    {"Наличие", &ExcelColumns::ppColProductQnt},
-    {"ID_группы_разновидностей", &ExcelColumns::ppColProductGroup},
-    {"Ссылка_изображения", &ExcelColumns::ppColProductImage},
+    {"Уникальный_идентификатор", &ExcelSettings::ppColSupplierProductId},
+    {"Номер_группы", &ExcelSettings::ppColSupplierCategoryId},
+    {"Код_товара", &ExcelSettings::ppColProductVendorCode},
+    {"Название_позиции", &ExcelSettings::ppColProductName},
+    {"Описание", &ExcelSettings::ppColProductDescription},
+    {"Цена", &ExcelSettings::ppColProductPrice},
+    {"Валюта", &ExcelSettings::ppColProductCurrency},
+    {"Производитель", &ExcelSettings::ppColProductVendor},
+    {"Наличие", &ExcelSettings::ppColProductQnt},
+    {"ID_группы_разновидностей", &ExcelSettings::ppColProductGroup},
+    {"Ссылка_изображения", &ExcelSettings::ppColProductImage},
 };
 
 // Whole texts; only the ASCII letters fold (a byte of a multi-byte character
@@ -76,40 +76,12 @@ void walkHeaderRow(const SheetValues& sheet, int rowFirst, const base::Trace& tr
 
 }  // namespace
 
-ExcelColumns ColumnsOf(const ExcelSettings& s) {
-    return {s.pcColCategoryId,        s.pcColParentCategoryId,   s.pcColCategoryName,
-            s.ppColSupplierProductId, s.ppColSupplierCategoryId, s.ppColProductVendorCode,
-            s.ppColProductName,       s.ppColProductDescription, s.ppColProductPrice,
-            s.ppColProductCurrency,   s.ppColProductVendor,      s.ppColProductQnt,
-            s.ppColProductGroup,      s.ppColProductImage,       s.ppParameterColFirst,
-            s.ppParameterColLast};
-}
-
-void StoreColumns(const ExcelColumns& c, ExcelSettings& s) {
-    s.pcColCategoryId = c.pcColCategoryId;
-    s.pcColParentCategoryId = c.pcColParentCategoryId;
-    s.pcColCategoryName = c.pcColCategoryName;
-    s.ppColSupplierProductId = c.ppColSupplierProductId;
-    s.ppColSupplierCategoryId = c.ppColSupplierCategoryId;
-    s.ppColProductVendorCode = c.ppColProductVendorCode;
-    s.ppColProductName = c.ppColProductName;
-    s.ppColProductDescription = c.ppColProductDescription;
-    s.ppColProductPrice = c.ppColProductPrice;
-    s.ppColProductCurrency = c.ppColProductCurrency;
-    s.ppColProductVendor = c.ppColProductVendor;
-    s.ppColProductQnt = c.ppColProductQnt;
-    s.ppColProductGroup = c.ppColProductGroup;
-    s.ppColProductImage = c.ppColProductImage;
-    s.ppParameterColFirst = c.ppParameterColFirst;
-    s.ppParameterColLast = c.ppParameterColLast;
-}
-
-ExcelColumns DetectColumns(const std::string& path, const HeaderRows& rows,
-                           const ExcelColumns& start, const base::Trace& trace) {
+ExcelSettings DetectColumns(const std::string& path, const HeaderRows& rows,
+                            const ExcelSettings& start, const base::Trace& trace) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return start;
 
-    ExcelColumns found = start;
+    ExcelSettings found = start;
     trace.line(" " + path);
     const std::unique_ptr<Workbook> book = Workbook::open(path);
 

@@ -12,7 +12,6 @@
 namespace tarnwell::excel {
 
 using db::ExcelSettings;
-using db::kExcelSettingsColumns;
 using db::ReadExcelSettings;
 
 void ImportExcelFeeds(import::RunContext& ctx) {
@@ -32,7 +31,8 @@ void ImportExcelFeeds(import::RunContext& ctx) {
         // One supplier's failure never keeps the suppliers after it from a run.
         try {
             db::Sql select("SELECT ");
-            select << kExcelSettingsColumns << " FROM supplier_excel_settings WHERE supplier_id=";
+            select << db::ExcelSettingsColumns()
+                   << " FROM supplier_excel_settings WHERE supplier_id=";
             select.integer(supplier.id);
             ctx.writing.exec(std::move(select));
             if (ctx.writing.eof()) {

@@ -28,37 +28,43 @@ namespace {
 // A workbook has at most 16384 columns; parameter columns beyond 100 are real.
 constexpr int kExcelBoxMaximum = 16384;
 
+// Each box names the setting it shows; the layout places them by their
+// position in this table.
 struct ExcelBox {
+    int db::ExcelSettings::*field;
     const char* name;
     const char* label;
     int preset;
 };
 
-// In the order of db::kExcelSettingsFields.
-constexpr ExcelBox kExcelBoxes[23] = {
-    {"E_ExcelPageCategory", "Страница", 2},
-    {"E_ExcelPCRowFirst", "Первая строка", 2},
-    {"E_ExcelPCColCategoryID", "Идентификатор", 1},
-    {"E_ExcelPCColParentCategoryID", "Родительская категория", 5},
-    {"E_ExcelPCColCategoryName", "Наименование", 2},
-    {"E_ExcelPageProduct", "Страница", 1},
-    {"E_ExcelPPRowFirst", "Первая строка", 2},
-    {"E_ExcelPPColSupplierProductID", "Идентификатор", 24},
-    {"E_ExcelPPColSupplierCategoryID", "Категория", 18},
-    {"E_ExcelPPColProductVendorCode", "Код производителя", 1},
-    {"E_ExcelPPColProductName", "Наименование", 2},
-    {"E_ExcelPPColProductDescription", "Описание", 6},
-    {"E_ExcelPPColProductPrice", "Цена", 9},
-    {"E_ExcelPPColProductCurrency", "Валюта", 10},
-    {"E_ExcelPPColProductVendor", "Производитель", 27},
-    {"E_ExcelPPColProductQnt", "Наличие", 16},
-    {"E_ExcelPPColProductGroup", "Группа", 30},
-    {"E_ExcelPPColProductImage", "Картинки", 15},
-    {"E_ExcelPPParameterColFirst", "Первая", 49},
-    {"E_ExcelPPParameterColLast", "Последняя", 100},
-    {"E_ExcelPPParameterStep", "Шаг", 3},
-    {"E_ExcelPPParameterName", "Наименование", 0},
-    {"E_ExcelPPParameterValue", "Значение", 2},
+constexpr ExcelBox kExcelBoxes[std::tuple_size_v<decltype(db::kExcelSettingsFields)>] = {
+    {&db::ExcelSettings::pageCategory, "E_ExcelPageCategory", "Страница", 2},
+    {&db::ExcelSettings::pcRowFirst, "E_ExcelPCRowFirst", "Первая строка", 2},
+    {&db::ExcelSettings::pcColCategoryId, "E_ExcelPCColCategoryID", "Идентификатор", 1},
+    {&db::ExcelSettings::pcColParentCategoryId, "E_ExcelPCColParentCategoryID",
+     "Родительская категория", 5},
+    {&db::ExcelSettings::pcColCategoryName, "E_ExcelPCColCategoryName", "Наименование", 2},
+    {&db::ExcelSettings::pageProduct, "E_ExcelPageProduct", "Страница", 1},
+    {&db::ExcelSettings::ppRowFirst, "E_ExcelPPRowFirst", "Первая строка", 2},
+    {&db::ExcelSettings::ppColSupplierProductId, "E_ExcelPPColSupplierProductID", "Идентификатор",
+     24},
+    {&db::ExcelSettings::ppColSupplierCategoryId, "E_ExcelPPColSupplierCategoryID", "Категория",
+     18},
+    {&db::ExcelSettings::ppColProductVendorCode, "E_ExcelPPColProductVendorCode",
+     "Код производителя", 1},
+    {&db::ExcelSettings::ppColProductName, "E_ExcelPPColProductName", "Наименование", 2},
+    {&db::ExcelSettings::ppColProductDescription, "E_ExcelPPColProductDescription", "Описание", 6},
+    {&db::ExcelSettings::ppColProductPrice, "E_ExcelPPColProductPrice", "Цена", 9},
+    {&db::ExcelSettings::ppColProductCurrency, "E_ExcelPPColProductCurrency", "Валюта", 10},
+    {&db::ExcelSettings::ppColProductVendor, "E_ExcelPPColProductVendor", "Производитель", 27},
+    {&db::ExcelSettings::ppColProductQnt, "E_ExcelPPColProductQnt", "Наличие", 16},
+    {&db::ExcelSettings::ppColProductGroup, "E_ExcelPPColProductGroup", "Группа", 30},
+    {&db::ExcelSettings::ppColProductImage, "E_ExcelPPColProductImage", "Картинки", 15},
+    {&db::ExcelSettings::ppParameterColFirst, "E_ExcelPPParameterColFirst", "Первая", 49},
+    {&db::ExcelSettings::ppParameterColLast, "E_ExcelPPParameterColLast", "Последняя", 100},
+    {&db::ExcelSettings::ppParameterStep, "E_ExcelPPParameterStep", "Шаг", 3},
+    {&db::ExcelSettings::ppParameterName, "E_ExcelPPParameterName", "Наименование", 0},
+    {&db::ExcelSettings::ppParameterValue, "E_ExcelPPParameterValue", "Значение", 2},
 };
 
 constexpr const char* kMarkupHelp =
@@ -271,14 +277,14 @@ void TF_EditSupplier::fillExcelPresets() {
 
 void TF_EditSupplier::showExcelSettings(const db::ExcelSettings& settings) {
     for (std::size_t i = 0; i < m_excelBoxes.size(); ++i)
-        m_excelBoxes[i]->setValue(settings.*db::kExcelSettingsFields[i].field);
+        m_excelBoxes[i]->setValue(settings.*kExcelBoxes[i].field);
 }
 
 db::ExcelSettings TF_EditSupplier::excelSettingsFromBoxes() const {
     db::ExcelSettings settings;
     for (std::size_t i = 0; i < m_excelBoxes.size(); ++i) {
         m_excelBoxes[i]->interpretText();  // a number still being typed counts
-        settings.*db::kExcelSettingsFields[i].field = m_excelBoxes[i]->value();
+        settings.*kExcelBoxes[i].field = m_excelBoxes[i]->value();
     }
     return settings;
 }
@@ -377,18 +383,15 @@ void TF_EditSupplier::B_ExcelAutoClick() {
     db::ExcelSettings settings = excelSettingsFromBoxes();
     const excel::HeaderRows rows{settings.pageCategory, settings.pcRowFirst, settings.pageProduct,
                                  settings.ppRowFirst};
-    excel::ExcelColumns columns;
     try {
         const WaitCursor wait;
-        columns = excel::DetectColumns(E_Link->text().toStdString(), rows,
-                                       excel::ColumnsOf(settings), m_trace);
+        settings = excel::DetectColumns(E_Link->text().toStdString(), rows, settings, m_trace);
     } catch (const std::exception& e) {
         // The boxes keep what they showed.
         gui::ShowMessage(this, {QMessageBox::Critical, windowTitle(), QString::fromUtf8(e.what()),
                                 QMessageBox::Ok});
         return;
     }
-    excel::StoreColumns(columns, settings);
     showExcelSettings(settings);
 }
 

@@ -60,7 +60,7 @@ private:
     QComboBox* CB_Decode = nullptr;
     QGroupBox* GB_Category = nullptr;
     QGroupBox* GB_Product = nullptr;
-    // The 23 Excel boxes, in the order of the settings' columns.
+    // The 23 Excel boxes, each beside its entry of the table of boxes.
     std::array<QSpinBox*, 23> m_excelBoxes{};
     QPushButton* B_OK = nullptr;
     QPushButton* B_ExcelAuto = nullptr;

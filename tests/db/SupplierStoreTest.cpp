@@ -38,7 +38,7 @@ db::ExcelSettings numbered(int first) {
 TEST_F(SupplierStoreTest, FieldTableFollowsTheSettingsColumns) {
     std::string joined = "primary_key";
     for (const auto& field : kExcelSettingsFields) joined += std::string(", ") + field.column;
-    EXPECT_EQ(joined, db::kExcelSettingsColumns);
+    EXPECT_EQ(joined, db::ExcelSettingsColumns());
 }
 
 TEST_F(SupplierStoreTest, NameWithApostropheIsStoredAndFoundAgain) {

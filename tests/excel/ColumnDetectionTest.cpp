@@ -27,25 +27,25 @@ namespace fs = std::filesystem;
 const std::string kFixture = std::string(TARNWELL_TEST_DATA) + "/workbooks/column-detection.xlsx";
 
 // Starting values that no header of the fixture yields.
-ExcelColumns startValues() {
-    ExcelColumns c;
+db::ExcelSettings startValues() {
+    db::ExcelSettings c;
     int value = 101;
-    for (int ExcelColumns::*field :
-         {&ExcelColumns::pcColCategoryId, &ExcelColumns::pcColParentCategoryId,
-          &ExcelColumns::pcColCategoryName, &ExcelColumns::ppColSupplierProductId,
-          &ExcelColumns::ppColSupplierCategoryId, &ExcelColumns::ppColProductVendorCode,
-          &ExcelColumns::ppColProductName, &ExcelColumns::ppColProductDescription,
-          &ExcelColumns::ppColProductPrice, &ExcelColumns::ppColProductCurrency,
-          &ExcelColumns::ppColProductVendor, &ExcelColumns::ppColProductQnt,
-          &ExcelColumns::ppColProductGroup, &ExcelColumns::ppColProductImage,
-          &ExcelColumns::ppParameterColFirst, &ExcelColumns::ppParameterColLast})
+    for (int db::ExcelSettings::*field :
+         {&db::ExcelSettings::pcColCategoryId, &db::ExcelSettings::pcColParentCategoryId,
+          &db::ExcelSettings::pcColCategoryName, &db::ExcelSettings::ppColSupplierProductId,
+          &db::ExcelSettings::ppColSupplierCategoryId, &db::ExcelSettings::ppColProductVendorCode,
+          &db::ExcelSettings::ppColProductName, &db::ExcelSettings::ppColProductDescription,
+          &db::ExcelSettings::ppColProductPrice, &db::ExcelSettings::ppColProductCurrency,
+          &db::ExcelSettings::ppColProductVendor, &db::ExcelSettings::ppColProductQnt,
+          &db::ExcelSettings::ppColProductGroup, &db::ExcelSettings::ppColProductImage,
+          &db::ExcelSettings::ppParameterColFirst, &db::ExcelSettings::ppParameterColLast})
         c.*field = value++;
     return c;
 }
 
 class ColumnDetectionTest : public ::testing::Test {
 protected:
-    ExcelColumns detect(const std::string& path, const HeaderRows& rows) {
+    db::ExcelSettings detect(const std::string& path, const HeaderRows& rows) {
         return DetectColumns(path, rows, startValues(), trace);
     }
     std::vector<std::string> logTexts() const {
@@ -60,16 +60,16 @@ protected:
 };
 
 TEST_F(ColumnDetectionTest, HeaderTextsSetTheirColumns) {
-    const ExcelColumns start = startValues();
+    const db::ExcelSettings start = startValues();
     struct Case {
         const char* name;
         HeaderRows rows;
-        std::function<void(ExcelColumns&)> expect;  // applied to the starting values
+        std::function<void(db::ExcelSettings&)> expect;  // applied to the starting values
     };
     const Case cases[] = {
         {"groups header in row 3, products with three parameter groups",
          {1, 4, 2, 2},
-         [](ExcelColumns& c) {
+         [](db::ExcelSettings& c) {
              // "номер_группы" differs in a Cyrillic letter's case: no match.
              // The name header stands twice: the rightmost wins.
              c.pcColParentCategoryId = 1;
@@ -91,7 +91,7 @@ TEST_F(ColumnDetectionTest, HeaderTextsSetTheirColumns) {
          }},
         {"products sheet without parameters",
          {1, 4, 3, 2},
-         [](ExcelColumns& c) {
+         [](db::ExcelSettings& c) {
              c.pcColParentCategoryId = 1;
              c.pcColCategoryId = 2;
              c.pcColCategoryName = 5;
@@ -102,7 +102,7 @@ TEST_F(ColumnDetectionTest, HeaderTextsSetTheirColumns) {
          }},
         {"products first row 1: the header row 0 reads nothing",
          {1, 4, 2, 1},
-         [](ExcelColumns& c) {
+         [](db::ExcelSettings& c) {
              c.pcColParentCategoryId = 1;
              c.pcColCategoryId = 2;
              c.pcColCategoryName = 5;
@@ -110,7 +110,7 @@ TEST_F(ColumnDetectionTest, HeaderTextsSetTheirColumns) {
          }},
         {"one sheet for both: its group column sets both settings",
          {2, 2, 2, 2},
-         [](ExcelColumns& c) {
+         [](db::ExcelSettings& c) {
              c.pcColCategoryId = 8;
              c.ppColProductVendorCode = 1;
              c.ppColProductName = 2;
@@ -127,7 +127,7 @@ TEST_F(ColumnDetectionTest, HeaderTextsSetTheirColumns) {
          }},
         {"groups header row above the sheet",
          {1, 0, 3, 2},
-         [](ExcelColumns& c) {
+         [](db::ExcelSettings& c) {
              c.ppColSupplierProductId = 1;
              c.ppColProductPrice = 2;
              c.ppParameterColFirst = 0;
@@ -135,7 +135,7 @@ TEST_F(ColumnDetectionTest, HeaderTextsSetTheirColumns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExcelColumns expected = start;
+        db::ExcelSettings expected = start;
         c.expect(expected);
         EXPECT_EQ(detect(kFixture, c.rows), expected);
     }
@@ -182,16 +182,14 @@ TEST_F(ColumnDetectionTest, UnreadableWorkbookOrMissingSheetThrowsWithTheReason)
     }
 }
 
-TEST(ColumnDetectionSettingsTest, SettingsCarryTheColumnsBothWays) {
-    ExcelSettings stored;
-    stored.pageCategory = 7;
-    stored.ppParameterStep = 9;
-    StoreColumns(startValues(), stored);
-    EXPECT_EQ(ColumnsOf(stored), startValues());
-    EXPECT_EQ(stored.pcColCategoryId, 101);
-    EXPECT_EQ(stored.ppParameterColLast, 116);
-    EXPECT_EQ(stored.pageCategory, 7);
-    EXPECT_EQ(stored.ppParameterStep, 9);
+TEST_F(ColumnDetectionTest, SettingsThatAreNotColumnsKeepTheirValues) {
+    db::ExcelSettings start = startValues();
+    start.pageCategory = 7;
+    start.ppParameterStep = 9;
+    const db::ExcelSettings found = DetectColumns(kFixture, {1, 4, 2, 2}, start, trace);
+    EXPECT_EQ(found.pageCategory, 7);
+    EXPECT_EQ(found.ppParameterStep, 9);
+    EXPECT_NE(found.ppColProductName, start.ppColProductName);
 }
 
 #ifdef TARNWELL_SAMPLE_WORKBOOKS
@@ -199,7 +197,7 @@ TEST_F(ColumnDetectionTest, RealExportHeadersAreFound) {
     const std::string path =
         std::string(TARNWELL_SAMPLE_WORKBOOKS) + "/workbook-01-groups-and-products-sheets.xlsx";
     if (!fs::exists(path)) GTEST_SKIP() << "no sample workbook " << path;
-    ExcelColumns expected;
+    db::ExcelSettings expected;
     expected.pcColCategoryId = 1;
     expected.pcColCategoryName = 2;
     expected.pcColParentCategoryId = 4;
@@ -216,7 +214,7 @@ TEST_F(ColumnDetectionTest, RealExportHeadersAreFound) {
     expected.ppColProductGroup = 29;
     expected.ppParameterColFirst = 31;
     expected.ppParameterColLast = 127;
-    EXPECT_EQ(DetectColumns(path, {2, 2, 1, 2}, ExcelColumns{}, trace), expected);
+    EXPECT_EQ(DetectColumns(path, {2, 2, 1, 2}, db::ExcelSettings{}, trace), expected);
 }
 #endif
 

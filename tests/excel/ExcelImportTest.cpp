@@ -481,7 +481,7 @@ TEST_F(ExcelImportTest, RealExportImportsEveryIdentifiedProduct) {
     settings.ppParameterStep = 3;
     settings.ppParameterName = 0;
     settings.ppParameterValue = 2;
-    StoreColumns(DetectColumns(path, {2, 2, 1, 2}, ColumnsOf(settings), f.ctx->trace), settings);
+    settings = DetectColumns(path, {2, 2, 1, 2}, settings, f.ctx->trace);
 
     addSupplier(1, "Выгрузка", path);
     f.sql("INSERT INTO supplier_excel_settings (supplier_id) VALUES (1)");
