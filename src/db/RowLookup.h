@@ -20,4 +20,17 @@ inline std::int64_t LookUpId(Query& query, Sql sql) {
     return id;
 }
 
+// Upsert by lookup: the id of the row that select() finds, after insert() has
+// added it when it was missing (0 when even then none is found). Both return
+// the statement to run.
+template <typename Select, typename Insert>
+std::int64_t FindOrInsert(Query& query, Select select, Insert insert) {
+    std::int64_t id = LookUpId(query, select());
+    if (id == 0) {
+        query.exec(insert());
+        id = LookUpId(query, select());
+    }
+    return id;
+}
+
 }  // namespace tarnwell::db

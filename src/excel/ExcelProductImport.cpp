@@ -16,6 +16,7 @@
 #include "db/WriteBatch.h"
 #include "excel/ExcelImport.h"
 #include "import/Markup.h"
+#include "import/ProductRows.h"
 #include "import/RunContext.h"
 #include "import/SupplierErrors.h"
 #include "workbook/CellReads.h"
@@ -31,128 +32,8 @@ using workbook::SheetValues;
 
 namespace {
 
-// Everything a row's statements are keyed by.
-struct ProductKey {
-    std::int64_t supplierId;
-    std::int64_t number;
-};
-
-void appendKey(db::Sql& s, const ProductKey& key) {
-    s.integer(key.supplierId) << " AND supplier_prod_id=";
-    s.integer(key.number);
-}
-
 std::string text(const SheetValues& sheet, std::int64_t row, std::int64_t column) {
     return ReadCellText(sheet, row, column).value_or(std::string());
-}
-
-void storeVariantGroup(db::Query& q, std::int64_t supplierId, std::int64_t group) {
-    auto select = [&] {
-        db::Sql s("SELECT id FROM productgroup WHERE supplier_id=");
-        s.integer(supplierId) << " AND supplier_group_id=";
-        s.integer(group);
-        return s;
-    };
-    std::int64_t row = db::LookUpId(q, select());
-    if (row == 0) {
-        db::Sql s("INSERT INTO productgroup (supplier_id, supplier_group_id, en) VALUES (");
-        s.integer(supplierId) << ", ";
-        s.integer(group) << ", 1)";
-        q.exec(std::move(s));
-        row = db::LookUpId(q, select());
-    }
-    if (row > 0) {
-        db::Sql s("UPDATE productgroup SET en=1 WHERE id=");
-        s.integer(row);
-        q.exec(std::move(s));
-    }
-}
-
-struct Product {
-    std::int64_t category = 0;
-    std::int64_t variantGroup = 0;
-    std::string name;
-    std::string vendor;
-    std::string vendorCode;
-    std::string description;
-    std::string currency;
-    float price = 0;
-    int available = 0;
-    bool disabled = false;
-};
-
-void storeProduct(db::Query& q, const ProductKey& key, const Product& p) {
-    auto select = [&] {
-        db::Sql s("SELECT id FROM product WHERE supplier_id=");
-        appendKey(s, key);
-        return s;
-    };
-    std::int64_t row = db::LookUpId(q, select());
-    if (row == 0) {
-        db::Sql s(
-            "INSERT INTO product (supplier_id, supplier_category_id, supplier_prod_id, "
-            "supplier_group_id, name, vendor, vendor_code, description, currency, price, "
-            "oldprice, vendor_price, qnt, en, stock_status) VALUES (");
-        s.integer(key.supplierId) << ", ";
-        s.integer(p.category) << ", ";
-        s.integer(key.number) << ", ";
-        s.integer(p.variantGroup) << ", ";
-        s.quoted(p.name) << ", ";
-        s.quoted(p.vendor) << ", ";
-        s.quoted(p.vendorCode) << ", ";
-        s.quoted(p.description) << ", ";
-        s.quoted(p.currency) << ", ";
-        s.price(p.price) << ", 0, 0, ";
-        s.integer(p.available) << ", 1, ";
-        s.integer(p.available) << ")";
-        q.exec(std::move(s));
-        row = db::LookUpId(q, select());
-    }
-    // Also right after the INSERT: that is where a disabled category's
-    // product gets en = 0.
-    if (row > 0) {
-        db::Sql s("UPDATE product SET supplier_category_id=");
-        s.integer(p.category) << ",supplier_group_id=";
-        s.integer(p.variantGroup) << ", name=";
-        s.quoted(p.name) << ", vendor=";
-        s.quoted(p.vendor) << ", vendor_code=";
-        s.quoted(p.vendorCode) << ", description=";
-        s.quoted(p.description) << ", currency=";
-        s.quoted(p.currency) << ", price=";
-        s.price(p.price) << ", oldprice=0, vendor_price=0, qnt=";
-        s.integer(p.available) << ", en=" << base::FlagText(!p.disabled) << ", stock_status=";
-        s.integer(p.available) << " WHERE id=";
-        s.integer(row);
-        q.exec(std::move(s));
-    }
-}
-
-void storeParameter(db::Query& q, const ProductKey& key, const std::string& name,
-                    const std::string& value) {
-    auto select = [&] {
-        db::Sql s("SELECT id FROM parameter WHERE supplier_id=");
-        appendKey(s, key);
-        s << " AND name=";
-        s.quoted(name);
-        return s;
-    };
-    std::int64_t row = db::LookUpId(q, select());
-    if (row == 0) {
-        db::Sql s(
-            "INSERT INTO parameter (supplier_id, supplier_prod_id, name, value, en) VALUES (");
-        s.integer(key.supplierId) << ", ";
-        s.integer(key.number) << ", ";
-        s.quoted(name) << ", ";
-        s.quoted(value) << ", 1)";
-        q.exec(std::move(s));
-        row = db::LookUpId(q, select());
-    }
-    if (row > 0) {
-        db::Sql s("UPDATE parameter SET value=");
-        s.quoted(value) << ", en=1 WHERE id=";
-        s.integer(row);
-        q.exec(std::move(s));
-    }
 }
 
 // The parameter groups of a row: from the first column while at most the last,
@@ -160,7 +41,7 @@ void storeParameter(db::Query& q, const ProductKey& key, const std::string& name
 // array reads two empty texts; storing that pair again changes nothing, so a
 // run of such groups is stored once and skipped, and a column range far beyond
 // the sheet costs no more than the sheet's own columns.
-void storeParameters(db::Query& q, const ProductKey& key, const SheetValues& sheet,
+void storeParameters(db::Query& q, const import::ProductKey& key, const SheetValues& sheet,
                      std::int64_t row, const ExcelSettings& settings) {
     const std::int64_t last = settings.ppParameterColLast;
     const std::int64_t step = settings.ppParameterStep;  // at least 1 here
@@ -186,14 +67,14 @@ void storeParameters(db::Query& q, const ProductKey& key, const SheetValues& she
     std::int64_t c = settings.ppParameterColFirst;
     while (c <= last) {
         if (!readsACell(c)) {
-            storeParameter(q, key, std::string(), std::string());
+            import::StoreParameter(q, key, std::string(), std::string());
             const auto next = nextReading(c);
             if (!next) break;
             c = *next;
             continue;
         }
-        storeParameter(q, key, text(sheet, row, c + settings.ppParameterName),
-                       text(sheet, row, c + settings.ppParameterValue));
+        import::StoreParameter(q, key, text(sheet, row, c + settings.ppParameterName),
+                               text(sheet, row, c + settings.ppParameterValue));
         c += step;
     }
 }
@@ -224,7 +105,7 @@ std::int64_t unclaimedId(db::Query& q, db::Sql sql, const std::vector<StoredPict
     return id;
 }
 
-void storePicture(db::Query& q, const ProductKey& key, const std::string& link,
+void storePicture(db::Query& q, const import::ProductKey& key, const std::string& link,
                   std::vector<StoredPicture>& stored) {
     // An empty piece would match every picture of the product and empty its link.
     if (link.empty()) return;
@@ -235,7 +116,7 @@ void storePicture(db::Query& q, const ProductKey& key, const std::string& link,
     // The lookup finds the stored link that contains this one, so a link the
     // supplier has shortened or moved keeps its row.
     db::Sql like("SELECT id FROM picture WHERE supplier_id=");
-    appendKey(like, key);
+    import::AppendProductKey(like, key);
     like << " AND link LIKE ";
     like.quoted("%" + link + "%");
     std::int64_t row = unclaimedId(q, std::move(like), stored);
@@ -246,7 +127,7 @@ void storePicture(db::Query& q, const ProductKey& key, const std::string& link,
         s.quoted(link) << ", 1)";
         q.exec(std::move(s));
         db::Sql exact("SELECT id FROM picture WHERE supplier_id=");
-        appendKey(exact, key);
+        import::AppendProductKey(exact, key);
         exact << " AND link=";
         exact.quoted(link);
         row = unclaimedId(q, std::move(exact), stored);
@@ -260,7 +141,7 @@ void storePicture(db::Query& q, const ProductKey& key, const std::string& link,
     }
 }
 
-void storePictures(db::Query& q, const ProductKey& key, const std::string& links) {
+void storePictures(db::Query& q, const import::ProductKey& key, const std::string& links) {
     if (links.empty()) return;
     std::vector<StoredPicture> stored;
     std::string_view rest = links;
@@ -274,14 +155,15 @@ void storePictures(db::Query& q, const ProductKey& key, const std::string& links
 void importRow(import::RunContext& ctx, const ExcelSupplier& supplier, const SheetValues& sheet,
                const ExcelSettings& s, std::int64_t r, std::int64_t number, bool withParameters) {
     db::Query& q = ctx.writing;
-    const ProductKey key{supplier.id, number};
-    Product p;
+    const import::ProductKey key{supplier.id, number, std::nullopt};
+    import::ProductRow p;
 
     // Available only when the cell holds exactly "+".
-    p.available = text(sheet, r, s.ppColProductQnt) == "+" ? 1 : 0;
+    p.quantity = text(sheet, r, s.ppColProductQnt) == "+" ? 1 : 0;
+    p.stockStatus = p.quantity;
 
     p.variantGroup = ReadCellInt(sheet, r, s.ppColProductGroup).value_or(0);
-    if (p.variantGroup > 0) storeVariantGroup(q, supplier.id, p.variantGroup);
+    if (p.variantGroup > 0) import::StoreVariantGroup(q, supplier.id, p.variantGroup);
 
     p.category = ReadCellInt(sheet, r, s.ppColSupplierCategoryId).value_or(0);
     const import::CategoryMarkup markup =
@@ -307,7 +189,7 @@ void importRow(import::RunContext& ctx, const ExcelSupplier& supplier, const She
                                   true, ctx.trace);
     if (ctx.trace.debug()) ctx.trace.line(" ProductPrice: " + base::FormatFixed2(p.price));
 
-    storeProduct(q, key, p);
+    import::StoreProduct(q, key, p);
     if (withParameters) storeParameters(q, key, sheet, r, s);
     storePictures(q, key, text(sheet, r, s.ppColProductImage));
 }

@@ -13,6 +13,7 @@
 #include "feed/XmlValue.h"
 #include "import/CategoryRows.h"
 #include "import/Markup.h"
+#include "import/ProductRows.h"
 #include "import/RunContext.h"
 #include "import/SupplierErrors.h"
 
@@ -51,19 +52,6 @@ void detail(const import::RunContext& ctx, std::string_view label, const Value& 
         line += value;
     }
     ctx.trace.line(line);
-}
-
-// The errors of one supplier's import: each gets its two log lines, the
-// message list hears of the supplier only once.
-// Upsert by lookup: the row of the natural key, inserted first when missing.
-template <typename Select, typename Insert>
-std::int64_t findOrInsert(db::Query& query, Select select, Insert insert) {
-    std::int64_t id = db::LookUpId(query, select());
-    if (id == 0) {
-        query.exec(insert());
-        id = db::LookUpId(query, select());
-    }
-    return id;
 }
 
 // ---- categories ----
@@ -160,41 +148,7 @@ float priceElement(std::string_view offer, std::string_view startTag, std::strin
     return ToSingle(ParseFloat(NormalizeNumber(element.value)));
 }
 
-struct OfferKey {
-    std::int64_t supplierId;
-    std::int64_t number;
-    std::string_view code;
-};
-
-void appendKey(db::Sql& s, const OfferKey& key) {
-    s.integer(key.supplierId) << " AND supplier_prod_id=";
-    s.integer(key.number) << " AND supplier_prod_id_code=";
-    s.quoted(key.code);
-}
-
-void upsertGroup(db::Query& q, std::int64_t supplierId, std::int32_t groupId) {
-    const std::int64_t row = findOrInsert(
-        q,
-        [&] {
-            db::Sql s("SELECT id FROM productgroup WHERE supplier_id=");
-            s.integer(supplierId) << " AND supplier_group_id=";
-            s.integer(groupId);
-            return s;
-        },
-        [&] {
-            db::Sql s("INSERT INTO productgroup (supplier_id, supplier_group_id, en) VALUES (");
-            s.integer(supplierId) << ", ";
-            s.integer(groupId) << ", 1)";
-            return s;
-        });
-    if (row > 0) {
-        db::Sql s("UPDATE productgroup SET en=1 WHERE id=");
-        s.integer(row);
-        q.exec(std::move(s));
-    }
-}
-
-void upsertParameters(db::Query& q, const OfferKey& key, std::string_view offer) {
+void upsertParameters(db::Query& q, const import::ProductKey& key, std::string_view offer) {
     std::string_view rest = offer;
     while (contains(rest, "<param ")) {
         rest = TextAfter(rest, "<param ");
@@ -203,48 +157,22 @@ void upsertParameters(db::Query& q, const OfferKey& key, std::string_view offer)
         const std::string_view cursor = TextAfter(paramText, "name=\"");
         const std::string name = RawXmlText(TextBeforeEither(cursor, "\">", "\" "));
         const std::string value = RawXmlText(TextAfter(cursor, "\">"));
-
-        const std::int64_t row = findOrInsert(
-            q,
-            [&] {
-                db::Sql s("SELECT id FROM parameter WHERE supplier_id=");
-                appendKey(s, key);
-                s << " AND name=";
-                s.quoted(name);
-                return s;
-            },
-            [&] {
-                db::Sql s(
-                    "INSERT INTO parameter (supplier_id, supplier_prod_id, supplier_prod_id_code, "
-                    "name, value, en) VALUES (");
-                s.integer(key.supplierId) << ", ";
-                s.integer(key.number) << ", ";
-                s.quoted(key.code) << ",";
-                s.quoted(name) << ", ";
-                s.quoted(value) << ", 1)";
-                return s;
-            });
-        if (row > 0) {
-            db::Sql s("UPDATE parameter SET value=");
-            s.quoted(value) << ", en=1 WHERE id=";
-            s.integer(row);
-            q.exec(std::move(s));
-        }
+        import::StoreParameter(q, key, name, value);
     }
 }
 
-void upsertPictures(db::Query& q, const OfferKey& key, std::string_view offer) {
+void upsertPictures(db::Query& q, const import::ProductKey& key, std::string_view offer) {
     std::string_view rest = offer;
     while (contains(rest, "<picture>")) {
         rest = TextAfter(rest, "<picture>");
         const std::string link = PlainXmlText(TextBefore(rest, "</picture>"));
         rest = TextAfter(rest, "</picture>");
 
-        const std::int64_t row = findOrInsert(
+        const std::int64_t row = db::FindOrInsert(
             q,
             [&] {
                 db::Sql s("SELECT id FROM picture WHERE supplier_id=");
-                appendKey(s, key);
+                import::AppendProductKey(s, key);
                 s << " AND link=";
                 s.quoted(link);
                 return s;
@@ -255,7 +183,7 @@ void upsertPictures(db::Query& q, const OfferKey& key, std::string_view offer) {
                     "link, en) VALUES (");
                 s.integer(key.supplierId) << ", ";
                 s.integer(key.number) << ", ";
-                s.quoted(key.code) << ", ";
+                s.quoted(*key.code) << ", ";
                 s.quoted(link) << ", 1)";
                 return s;
             });
@@ -274,7 +202,8 @@ std::string_view offerCode(std::string_view offer) {
 void importOffer(import::RunContext& ctx, std::int64_t supplierId, const std::string& supplierRule,
                  std::string_view offer) {
     db::Query& q = ctx.writing;
-    const OfferKey key{supplierId, ParseInt64(ExtractDigits(offerCode(offer))), offerCode(offer)};
+    const import::ProductKey key{supplierId, ParseInt64(ExtractDigits(offerCode(offer))),
+                                 offerCode(offer)};
 
     std::int32_t quantity = 0;
     std::int32_t stockStatus = -1;
@@ -293,7 +222,7 @@ void importOffer(import::RunContext& ctx, std::int64_t supplierId, const std::st
     std::int32_t groupId = 0;
     if (contains(offer, " group_id=\"")) {
         groupId = ParseInt(TextBefore(TextAfter(offer, " group_id=\""), "\""));
-        if (groupId > 0) upsertGroup(q, supplierId, groupId);
+        if (groupId > 0) import::StoreVariantGroup(q, supplierId, groupId);
     }
 
     // No test that the element exists: without it the cut yields no number.
@@ -329,52 +258,21 @@ void importOffer(import::RunContext& ctx, std::int64_t supplierId, const std::st
     const float oldPrice = priceElement(offer, "<oldprice>", "</oldprice>");
     const float vendorPrice = priceElement(offer, "<vendor_price>", "</vendor_price>");
 
-    const std::int64_t row = findOrInsert(
-        q,
-        [&] {
-            db::Sql s("SELECT id FROM product WHERE supplier_id=");
-            appendKey(s, key);
-            return s;
-        },
-        [&] {
-            db::Sql s(
-                "INSERT INTO product (supplier_id, supplier_category_id, supplier_prod_id, "
-                "supplier_prod_id_code,supplier_group_id, name, vendor, vendor_code, description, "
-                "currency, price, oldprice, vendor_price, qnt, en, stock_status) VALUES (");
-            s.integer(supplierId) << ", ";
-            s.integer(categoryId) << ", ";
-            s.integer(key.number) << ", ";
-            s.quoted(key.code) << ",";
-            s.integer(groupId) << ", ";
-            s.quoted(name) << ", ";
-            s.quoted(vendor) << ", ";
-            s.quoted(vendorCode) << ", ";
-            s.quoted(description) << ", ";
-            s.quoted(currency) << ", ";
-            s.price(price) << ", ";
-            s.price(oldPrice) << ", ";
-            s.price(vendorPrice) << ", ";
-            s.integer(quantity) << ", 1, ";
-            s.integer(stockStatus) << ")";
-            return s;
-        });
-    if (row > 0) {
-        db::Sql s("UPDATE product SET supplier_category_id=");
-        s.integer(categoryId) << ",supplier_group_id=";
-        s.integer(groupId) << ", name=";
-        s.quoted(name) << ", vendor=";
-        s.quoted(vendor) << ", vendor_code=";
-        s.quoted(vendorCode) << ", description=";
-        s.quoted(description) << ", currency=";
-        s.quoted(currency) << ", price=";
-        s.price(price) << ", oldprice=";
-        s.price(oldPrice) << ", vendor_price=";
-        s.price(vendorPrice) << ", qnt=";
-        s.integer(quantity) << ", en=" << FlagText(!markup.disabled) << ", stock_status=";
-        s.integer(stockStatus) << " WHERE id=";
-        s.integer(row);
-        q.exec(std::move(s));
-    }
+    import::ProductRow product;
+    product.category = categoryId;
+    product.variantGroup = groupId;
+    product.name = name;
+    product.vendor = vendor;
+    product.vendorCode = vendorCode;
+    product.description = description;
+    product.currency = currency;
+    product.price = price;
+    product.oldPrice = oldPrice;
+    product.vendorPrice = vendorPrice;
+    product.quantity = quantity;
+    product.stockStatus = stockStatus;
+    product.disabled = markup.disabled;
+    import::StoreProduct(q, key, product);
 
     upsertParameters(q, key, offer);
     upsertPictures(q, key, offer);

@@ -15,8 +15,7 @@ std::int64_t StoreCategory(db::Query& query, std::int64_t supplierId, std::int64
         s.integer(number);
         return s;
     };
-    std::int64_t row = db::LookUpId(query, select());
-    if (row == 0) {
+    const std::int64_t row = db::FindOrInsert(query, select, [&] {
         db::Sql s(
             "INSERT INTO category (supplier_id, supplier_cat_id, supplier_parent_cat_id, name, en) "
             "VALUES (");
@@ -24,9 +23,8 @@ std::int64_t StoreCategory(db::Query& query, std::int64_t supplierId, std::int64
         s.integer(number) << ", ";
         s.integer(parentNumber) << ", ";
         s.quoted(name) << ", 1)";
-        query.exec(std::move(s));
-        row = db::LookUpId(query, select());
-    }
+        return s;
+    });
     if (row != 0 && found) found(row);
     if (row > 0) {
         db::Sql s("UPDATE category SET supplier_parent_cat_id=");
