@@ -1,5 +1,6 @@
 #include "db/SupplierStore.h"
 
+#include <cctype>
 #include <utility>
 
 #include "db/WindowQuery.h"
@@ -105,6 +106,28 @@ std::optional<std::int64_t> SupplierStore::findSupplierId(const std::string& nam
     Sql sql("SELECT id FROM supplier WHERE name=");
     sql.quoted(name) << " AND id<>0";
     return firstId(q, std::move(sql));
+}
+
+bool IsExcelType(const std::string& type) {
+    if (type.size() != 5) return false;
+    for (std::size_t i = 0; i < 5; ++i)
+        if (std::tolower(static_cast<unsigned char>(type[i])) != "excel"[i]) return false;
+    return true;
+}
+
+bool SupplierStore::saveFromEditor(SupplierRecord record, const ExcelSettings& settings,
+                                   std::int64_t& id) {
+    if (nameTaken(record.name, id)) return false;
+    record.id = id;
+    if (id < 1)
+        insertSupplier(record);
+    else
+        updateSupplier(record);
+    if (id == 0) {
+        if (const auto found = findSupplierId(record.name)) id = *found;
+    }
+    if (IsExcelType(record.type)) saveExcelSettings(id, settings);
+    return true;
 }
 
 void SupplierStore::saveExcelSettings(std::int64_t supplierId, const ExcelSettings& settings) {

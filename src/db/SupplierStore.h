@@ -29,6 +29,9 @@ struct SupplierRecord {
     std::string margin;
 };
 
+// "excel" in any case: the supplier's list is a workbook.
+bool IsExcelType(const std::string& type);
+
 class SupplierStore {
 public:
     // connection may be null (Data.db3 did not open): every call then fails.
@@ -54,6 +57,13 @@ public:
     std::optional<std::int64_t> findSupplierId(const std::string& name);
     // Updates the supplier's settings row, or inserts it when there is none.
     void saveExcelSettings(std::int64_t supplierId, const db::ExcelSettings& settings);
+
+    // The supplier editor's save of the supplier shown as id. A name another
+    // supplier carries is refused: false, nothing written. Otherwise a new
+    // supplier (id below 1) is inserted and one shown as 0 learns its id, at
+    // once, so that it keeps it when storing an Excel supplier's settings then
+    // fails; an existing one is updated.
+    bool saveFromEditor(SupplierRecord record, const db::ExcelSettings& settings, std::int64_t& id);
 
 private:
     Connection* m_connection;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -89,10 +90,6 @@ public:
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-bool isExcel(const QString& type) {
-    return type.compare(QLatin1String("excel"), Qt::CaseInsensitive) == 0;
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& text, QWidget* buddy = nullptr) {
@@ -303,7 +300,7 @@ void TF_EditSupplier::FormActivate() {
                 E_Name->setText(qs(supplier->name));
                 E_Margin->setText(qs(supplier->margin));
                 E_Link->setText(qs(supplier->link));
-                CB_Type->setCurrentIndex(isExcel(qs(supplier->type)) ? 1 : 0);
+                CB_Type->setCurrentIndex(db::IsExcelType(supplier->type) ? 1 : 0);
                 CB_Decode->setCurrentIndex(supplier->utf == 1 ? 1 : 0);
             } else {
                 m_trace.detail(" Supplier. Пусто. Делаем предустановки");
@@ -326,7 +323,7 @@ void TF_EditSupplier::FormActivate() {
 }
 
 void TF_EditSupplier::CB_TypeChange() {
-    const bool excel = isExcel(CB_Type->currentText());
+    const bool excel = db::IsExcelType(CB_Type->currentText().toStdString());
     GB_Category->setEnabled(excel);
     GB_Product->setEnabled(excel);
     B_ExcelAuto->setEnabled(excel);
@@ -345,26 +342,14 @@ void TF_EditSupplier::B_OKClick() {
 
     m_saved = true;
     try {
-        auto suppliers = store();
-        if (suppliers.nameTaken(record.name, CurrentSupplierId)) {
+        std::int64_t id = CurrentSupplierId;
+        const auto learnId = qScopeGuard([&] { CurrentSupplierId = static_cast<int>(id); });
+        if (!store().saveFromEditor(record, settings, id)) {
             m_saved = false;
             gui::ShowMessage(
                 this, {QMessageBox::Warning, windowTitle(),
                        QStringLiteral("Наименование поставщика не уникально."), QMessageBox::Ok});
         }
-        if (m_saved) {
-            record.id = CurrentSupplierId;
-            if (CurrentSupplierId < 1)
-                suppliers.insertSupplier(record);
-            else
-                suppliers.updateSupplier(record);
-        }
-        if (m_saved && CurrentSupplierId == 0) {
-            if (const auto id = suppliers.findSupplierId(record.name))
-                CurrentSupplierId = static_cast<int>(*id);
-        }
-        if (m_saved && isExcel(qs(record.type)))
-            suppliers.saveExcelSettings(CurrentSupplierId, settings);
     } catch (const db::StoreError& e) {
         m_saved = false;
         gui::ShowMessage(this, {QMessageBox::Critical, windowTitle(),
