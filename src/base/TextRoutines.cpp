@@ -100,7 +100,7 @@ bool parseIntegerShape(std::string_view text, std::uint64_t negLimit, std::uint6
 
 [[noreturn]] void throwIntError(std::string_view text) {
     std::string message("'");
-    message.append(text);
+    message.append(ShortPiece(text));
     message.append("' is not a valid integer value");
     throw ConversionError(message);
 }
@@ -132,6 +132,14 @@ std::string_view TextAfter(std::string_view text, std::string_view mark) {
     const std::size_t markChars = CharCount(mark);
     if (markChars <= 1) return text;
     return text.substr(skipChars(text, markChars - 1));
+}
+
+std::string ShortPiece(std::string_view text, std::size_t maxChars) {
+    const std::size_t end = skipChars(text, maxChars);
+    if (end >= text.size()) return std::string(text);
+    std::string piece(text.substr(0, end));
+    piece.append("...");
+    return piece;
 }
 
 std::string_view TextBefore(std::string_view text, std::string_view mark) {
@@ -379,7 +387,7 @@ std::int64_t ParseInt64(std::string_view text) {
 double ParseFloat(std::string_view text) {
     auto fail = [text]() {
         std::string message("'");
-        message.append(text);
+        message.append(ShortPiece(text));
         message.append("' is not a valid floating point value");
         throw ConversionError(message);
     };

@@ -16,6 +16,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// At most maxChars characters of text, with "..." when it was cut: what an
+// error line may quote of a supplier's text, however long that text runs.
+std::string ShortPiece(std::string_view text, std::size_t maxChars = 100);
+
 // Everything after the first occurrence of mark. When mark is absent, the text
 // without its first length(mark) - 1 characters (importers rely on this).
 std::string_view TextAfter(std::string_view text, std::string_view mark);

@@ -1,6 +1,7 @@
 #include "feed/XmlImport.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "db/RowLookup.h"
 #include "db/Sql.h"
 #include "db/WriteBatch.h"
+#include "feed/FeedElements.h"
 #include "feed/FeedText.h"
 #include "feed/XmlValue.h"
 #include "import/CategoryRows.h"
@@ -56,23 +58,25 @@ void detail(const import::RunContext& ctx, std::string_view label, const Value& 
 
 // ---- categories ----
 
-std::string_view categoryIdText(std::string_view categoryText) {
-    return TextBefore(TextAfter(categoryText, "id=\""), "\"");
+std::string_view idText(const ListElement& element) {
+    return AttributeValue(element.attributes, "id").value_or(std::string_view());
 }
 
-void importCategory(import::RunContext& ctx, std::int64_t supplierId, std::string_view categoryText,
-                    bool selfClosing) {
-    const std::int32_t categoryId = ParseInt(categoryIdText(categoryText));
+void importCategory(import::RunContext& ctx, std::int64_t supplierId, const ListElement& category) {
+    if (!category.closed) throw std::runtime_error("Нет закрывающего тега </category>");
+    const std::int32_t categoryId = ParseInt(idText(category));
     detail(ctx, " SupplierCatID: ", categoryId);
 
+    // Some feeds spell the link parent_id.
+    auto parentText = AttributeValue(category.attributes, "parentId");
+    if (!parentText) parentText = AttributeValue(category.attributes, "parent_id");
     std::int32_t parentId = 0;
-    if (contains(categoryText, "parentId=\"") && !contains(categoryText, "parentId=\"\"")) {
-        parentId = ParseInt(TextBefore(TextAfter(categoryText, "parentId=\""), "\""));
+    if (parentText && !parentText->empty()) {
+        parentId = ParseInt(*parentText);
         detail(ctx, " SupplierParentCatID: ", parentId);
     }
 
-    const std::string name =
-        selfClosing ? std::string() : PlainXmlText(TextAfter(categoryText, ">"));
+    const std::string name = PlainXmlText(category.content);
     detail(ctx, " SupplierCatName: ", name);
 
     StoreCategory(ctx.writing, supplierId, categoryId, parentId, name,
@@ -83,31 +87,13 @@ void importCategories(import::RunContext& ctx, std::int64_t supplierId, std::str
                       import::SupplierErrors& errors) {
     std::string_view block = TextBefore(TextAfter(text, "<categories>"), "</categories>");
     db::WriteBatch batch(ctx.connection);
-    constexpr std::string_view kStart = "<category ";
-    constexpr std::string_view kEnd = "</category>";
-    for (std::size_t start; (start = block.find(kStart)) != std::string_view::npos;) {
-        block.remove_prefix(start + kStart.size());
-        // A self-closing element ends at its own "/>"; running on to the next
-        // "</category>" would swallow the following category into its name.
-        // (The first ">" never lies beyond the end tag, which holds one.)
-        const std::size_t close = block.find('>');
-        const bool selfClosing =
-            close != std::string_view::npos && close > 0 && block[close - 1] == '/';
-        std::string_view categoryText;
-        if (selfClosing) {
-            categoryText = block.substr(0, close - 1);
-            block.remove_prefix(close + 1);
-        } else {
-            categoryText = TextBefore(block, kEnd);
-            block = TextAfter(block, kEnd);
-        }
-
+    while (const auto category = NextListElement(block, "category")) {
         ctx.writing.close();
         batch.step();
         try {
-            importCategory(ctx, supplierId, categoryText, selfClosing);
+            importCategory(ctx, supplierId, *category);
         } catch (const std::exception& e) {
-            errors.item(". Категория: ", categoryIdText(categoryText), e);
+            errors.item(". Категория: ", idText(*category), e);
         }
     }
     ctx.writing.close();
@@ -125,11 +111,16 @@ struct Element {
     std::string_view cursor;
 };
 
+// A start tag without its end tag in the offer makes the offer an error: its
+// value would otherwise run on through the rest of the offer.
 Element readElement(std::string_view text, std::string_view startTag, std::string_view endTag) {
     const std::size_t pos = text.find(startTag);
     if (pos == std::string_view::npos) return {false, {}, text};
     const std::string_view cursor = text.substr(pos + startTag.size());
-    return {true, TextBefore(cursor, endTag), cursor};
+    const std::string_view name = endTag.substr(2, endTag.size() - 3);
+    const auto end = FindEndTag(cursor, name);
+    if (!end) throw std::runtime_error("Нет закрывающего тега " + std::string(endTag));
+    return {true, cursor.substr(0, end->begin), cursor};
 }
 
 // A plain-text element, or its fallback element after it when it is empty.
@@ -142,32 +133,59 @@ std::string plainElement(std::string_view offer, std::string_view startTag, std:
     return value;
 }
 
+// An offer without a name (the vendor.model kind) is called by its type,
+// vendor and model, as a shop shows it.
+std::string offerName(std::string_view offer, const std::string& vendor) {
+    std::string name = PlainXmlText(readElement(offer, "<name>", "</name>").value);
+    if (!name.empty()) return name;
+    for (const std::string& part :
+         {PlainXmlText(readElement(offer, "<typePrefix>", "</typePrefix>").value), vendor,
+          PlainXmlText(readElement(offer, "<model>", "</model>").value)}) {
+        if (part.empty()) continue;
+        if (!name.empty()) name += ' ';
+        name += part;
+    }
+    return name;
+}
+
 float priceElement(std::string_view offer, std::string_view startTag, std::string_view endTag) {
     const Element element = readElement(offer, startTag, endTag);
     if (!element.found) return 0.0f;
     return ToSingle(ParseFloat(NormalizeNumber(element.value)));
 }
 
-void upsertParameters(db::Query& q, const import::ProductKey& key, std::string_view offer) {
+struct Parameter {
+    std::string name;
+    std::string value;
+};
+
+// An offer's parameters and pictures are read whole before anything of the
+// offer is stored, so a broken one leaves no half-stored offer behind.
+std::vector<Parameter> readParameters(std::string_view offer) {
+    std::vector<Parameter> parameters;
     std::string_view rest = offer;
-    while (contains(rest, "<param ")) {
-        rest = TextAfter(rest, "<param ");
-        const std::string_view paramText = TextBefore(rest, "</param>");
-        rest = TextAfter(rest, "</param>");
-        const std::string_view cursor = TextAfter(paramText, "name=\"");
-        const std::string name = RawXmlText(TextBeforeEither(cursor, "\">", "\" "));
-        const std::string value = RawXmlText(TextAfter(cursor, "\">"));
-        import::StoreParameter(q, key, name, value);
+    while (const auto param = NextListElement(rest, "param")) {
+        if (!param->closed) throw std::runtime_error("Нет закрывающего тега </param>");
+        parameters.push_back(
+            {RawXmlText(AttributeValue(param->attributes, "name").value_or(std::string_view())),
+             RawXmlText(param->content)});
     }
+    return parameters;
 }
 
-void upsertPictures(db::Query& q, const import::ProductKey& key, std::string_view offer) {
+std::vector<std::string> readPictures(std::string_view offer) {
+    std::vector<std::string> links;
     std::string_view rest = offer;
-    while (contains(rest, "<picture>")) {
-        rest = TextAfter(rest, "<picture>");
-        const std::string link = PlainXmlText(TextBefore(rest, "</picture>"));
-        rest = TextAfter(rest, "</picture>");
+    while (const auto picture = NextListElement(rest, "picture")) {
+        if (!picture->closed) throw std::runtime_error("Нет закрывающего тега </picture>");
+        links.push_back(PlainXmlText(picture->content));
+    }
+    return links;
+}
 
+void storePictures(db::Query& q, const import::ProductKey& key,
+                   const std::vector<std::string>& links) {
+    for (const std::string& link : links) {
         const std::int64_t row = db::FindOrInsert(
             q,
             [&] {
@@ -195,33 +213,30 @@ void upsertPictures(db::Query& q, const import::ProductKey& key, std::string_vie
     }
 }
 
-std::string_view offerCode(std::string_view offer) {
-    return TextBefore(TextAfter(offer, " id=\""), "\"");
-}
-
 void importOffer(import::RunContext& ctx, std::int64_t supplierId, const std::string& supplierRule,
-                 std::string_view offer) {
+                 const ListElement& element) {
+    if (!element.closed) throw std::runtime_error("Нет закрывающего тега </offer>");
     db::Query& q = ctx.writing;
-    const import::ProductKey key{supplierId, ParseInt64(ExtractDigits(offerCode(offer))),
-                                 offerCode(offer)};
+    const std::string_view offer = element.whole;
+    const std::string_view code = idText(element);
+    const import::ProductKey key{supplierId, ParseInt64(ExtractDigits(code)), code};
 
     std::int32_t quantity = 0;
     std::int32_t stockStatus = -1;
-    if (contains(offer, " available=\"")) {
-        const std::string_view value = TextBefore(TextAfter(offer, " available=\""), "\"");
-        if (contains(value, "true")) {
+    if (const auto value = AttributeValue(element.attributes, "available")) {
+        if (contains(*value, "true")) {
             quantity = 1;
             stockStatus = 1;
         }
-        if (contains(value, "false")) {
+        if (contains(*value, "false")) {
             quantity = 0;
             stockStatus = 0;
         }
     }
 
     std::int32_t groupId = 0;
-    if (contains(offer, " group_id=\"")) {
-        groupId = ParseInt(TextBefore(TextAfter(offer, " group_id=\""), "\""));
+    if (const auto group = AttributeValue(element.attributes, "group_id")) {
+        groupId = ParseInt(*group);
         if (groupId > 0) import::StoreVariantGroup(q, supplierId, groupId);
     }
 
@@ -230,9 +245,9 @@ void importOffer(import::RunContext& ctx, std::int64_t supplierId, const std::st
         ParseInt(TextBefore(TextAfter(TextAfter(offer, "<categoryId"), ">"), "</categoryId>"));
     const CategoryMarkup markup = ResolveCategoryMarkup(q, supplierId, categoryId, false);
 
-    const std::string name = plainElement(offer, "<name>", "</name>", "<model>", "</model>");
-    ctx.trace.line(" ProductName: " + name);
     const std::string vendor = plainElement(offer, "<vendor>", "</vendor>", "<brend>", "</brend>");
+    const std::string name = offerName(offer, vendor);
+    ctx.trace.line(" ProductName: " + name);
 
     {
         const Element stock = readElement(offer, "<quantity_in_stock>", "</quantity_in_stock>");
@@ -250,13 +265,16 @@ void importOffer(import::RunContext& ctx, std::int64_t supplierId, const std::st
         RawXmlText(readElement(offer, "<currencyId>", "</currencyId>").value);
 
     float price = 0.0f;
-    if (const Element element = readElement(offer, "<price>", "</price>"); element.found) {
-        price = ToSingle(ParseFloat(NormalizeNumber(element.value)));
+    if (const Element priceTag = readElement(offer, "<price>", "</price>"); priceTag.found) {
+        price = ToSingle(ParseFloat(NormalizeNumber(priceTag.value)));
         price = ApplyMarkup(price, markup.rule, markup.disabled, supplierRule, false, ctx.trace);
     }
     detail(ctx, " ProductPrice: ", FormatFixed2(price));
     const float oldPrice = priceElement(offer, "<oldprice>", "</oldprice>");
     const float vendorPrice = priceElement(offer, "<vendor_price>", "</vendor_price>");
+
+    const std::vector<Parameter> parameters = readParameters(offer);
+    const std::vector<std::string> pictures = readPictures(offer);
 
     import::ProductRow product;
     product.category = categoryId;
@@ -274,26 +292,22 @@ void importOffer(import::RunContext& ctx, std::int64_t supplierId, const std::st
     product.disabled = markup.disabled;
     import::StoreProduct(q, key, product);
 
-    upsertParameters(q, key, offer);
-    upsertPictures(q, key, offer);
+    for (const Parameter& parameter : parameters)
+        import::StoreParameter(q, key, parameter.name, parameter.value);
+    storePictures(q, key, pictures);
 }
 
 void importOffers(import::RunContext& ctx, std::int64_t supplierId, const std::string& supplierRule,
                   std::string_view text, import::SupplierErrors& errors) {
     std::string_view block = TextBefore(TextAfter(text, "<offers>"), "</offers>");
     db::WriteBatch batch(ctx.connection);
-    constexpr std::string_view kStart = "<offer";
-    for (std::size_t start; (start = block.find(kStart)) != std::string_view::npos;) {
-        block.remove_prefix(start + kStart.size());
-        const std::string_view offer = TextBefore(block, "</offer");
-        block = TextAfter(block, "</offer>");
-
+    while (const auto offer = NextListElement(block, "offer")) {
         ctx.writing.close();
         batch.step();
         try {
-            importOffer(ctx, supplierId, supplierRule, offer);
+            importOffer(ctx, supplierId, supplierRule, *offer);
         } catch (const std::exception& e) {
-            errors.item(". Товар: ", offerCode(offer), e);
+            errors.item(". Товар: ", idText(*offer), e);
         }
     }
     ctx.writing.close();

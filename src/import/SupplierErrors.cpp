@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/TextRoutines.h"
 #include "import/RunContext.h"
 
 namespace tarnwell::import {
@@ -12,7 +13,7 @@ SupplierErrors::SupplierErrors(RunContext& ctx, std::string supplierName)
 void SupplierErrors::item(std::string_view what, std::string_view id, const std::exception& error) {
     std::string context(" Ошибка. Поставщик: " + m_name);
     context.append(what);
-    context.append(id);
+    context.append(base::ShortPiece(id));
     report(context, error);
 }
 

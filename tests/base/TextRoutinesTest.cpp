@@ -346,6 +346,13 @@ TEST(TextRoutinesTest, ParseFloatAccepts) {
     EXPECT_TRUE(std::signbit(ParseFloat("-0")));
 }
 
+TEST(TextRoutinesTest, ShortPieceCutsLongTextsAtACharacter) {
+    EXPECT_EQ(ShortPiece("abc", 3), "abc");
+    EXPECT_EQ(ShortPiece("abcd", 3), "abc...");
+    EXPECT_EQ(ShortPiece("Цена за штуку", 4), "Цена...");
+    EXPECT_EQ(ShortPiece(std::string(400, '9')), std::string(100, '9') + "...");
+}
+
 TEST(TextRoutinesTest, ParseFloatRejects) {
     const std::vector<std::string> cases = {
         "",   ".",   "-",   "+",   "1.2.3", "1e5", "1,5",  "- 1",
@@ -356,7 +363,9 @@ TEST(TextRoutinesTest, ParseFloatRejects) {
             ParseFloat(text);
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const ConversionError& e) {
-            EXPECT_EQ(std::string(e.what()), "'" + text + "' is not a valid floating point value");
+            // A long text is quoted only in part.
+            EXPECT_EQ(std::string(e.what()),
+                      "'" + ShortPiece(text) + "' is not a valid floating point value");
         }
     }
 }

@@ -119,7 +119,8 @@ TEST_F(XmlImportTest, OffersBecomeProductsWithTheirParametersPicturesAndGroups) 
             // code|number|cat|group|name|vendor|vendor
             // code|description|currency|price|old|vendor|qnt|en|stock
             "0501234567|380501234567|1|0|Ноутбук|||||1299.000|0.000|0.000|1|1|1",
-            "B-2|2|1|0|Модель \"X\"|Brand & Co||| UAH|10.000|0.000|0.000|5|1|0",
+            // No name: vendor and model name it.
+            "B-2|2|1|0|Brand & Co Модель \"X\"|Brand & Co||| UAH|10.000|0.000|0.000|5|1|0",
             "C-3|3|1|0|No price|||||0.000|10.500|9.000|7|1|-1",
             "E-5|5|2|0|Disabled|||||-100.000|0.000|0.000|1|0|1",
             "F-6|6|4|77|With params|||||20.000|0.000|0.000|1|1|1",
@@ -299,6 +300,75 @@ TEST_F(XmlImportTest, AWindows1251FeedImportsWholeAndAWrongEncodingDoesNotStopIt
     EXPECT_EQ(rows("SELECT count(*) FROM product WHERE en=1"), (std::vector<std::string>{"15"}));
     EXPECT_EQ(rows("SELECT count(*) FROM product WHERE name LIKE '%\xEF\xBF\xBD%'"),
               (std::vector<std::string>{"15"}));
+}
+
+// A feed as suppliers really break them: each broken offer is that offer's
+// error, and the offers around it are read whole.
+TEST_F(XmlImportTest, AMissingEndTagEndsOnlyItsOwnOffer) {
+    addSupplier(1, "Broken", 1);
+    putFeed(1,
+            "<yml_catalog><shop><categories><category id='1'>C</category >"
+            "<category id=\"2\" parentId=\"1\">D</categories><offers>"
+            "<offer id='1'><categoryId>1</categoryId><name>One</name><price>12</price></offer >"
+            "<offer id=\"2\"><categoryId>1</categoryId><name>Two</name><price>1299.99</price>"
+            "<offer id=\"3\"><categoryId>1</categoryId><name>Three<price>5</price></offer>"
+            "<offer id=\"4\"><categoryId>1</categoryId><name>Four</name>"
+            "<param name=\"Вес\" unit=\"кг\">2<picture>p</picture></offer>"
+            "<offer id=\"5\"><categoryId>1</categoryId><name>Five</name><price>7</price></offer>"
+            "</offers></shop></yml_catalog>");
+    ImportXmlFeeds(*f.ctx);
+
+    EXPECT_EQ(rows("SELECT supplier_cat_id, name FROM category ORDER BY id"),
+              (std::vector<std::string>{"1|C"}));
+    EXPECT_EQ(rows("SELECT supplier_prod_id_code, name, printf('%.2f', price) FROM product "
+                   "ORDER BY id"),
+              (std::vector<std::string>{"1|One|12.00", "5|Five|7.00"}));
+    EXPECT_EQ(
+        linesStartingWith(" Ошибка. Поставщик: Broken"),
+        (std::vector<std::string>{". Категория: 2", ". Товар: 2", ". Товар: 3", ". Товар: 4"}));
+    EXPECT_EQ(linesStartingWith(" Err: Нет закрывающего тега "),
+              (std::vector<std::string>{"</category>", "</offer>", "</name>", "</param>"}));
+    EXPECT_EQ(f.log.msgLines().back(), "Ошибка. Поставщик: Broken");
+}
+
+TEST_F(XmlImportTest, ErrorLinesQuoteOnlyAShortPieceOfTheFeed) {
+    addSupplier(1, "Long", 1);
+    const std::string id(5000, '7');
+    putFeed(1, "<offers><offer id=\"x" + id + "\" group_id=\"" + id +
+                   "\"><name>N</name></offer></offers>");
+    ImportXmlFeeds(*f.ctx);
+    for (const auto& line : f.logTexts()) EXPECT_LT(line.size(), 300u) << line.substr(0, 300);
+}
+
+TEST_F(XmlImportTest, SingleQuotedAndParent_idFeedsKeepTheirTree) {
+    addSupplier(1, "Quotes", 1);
+    putFeed(1,
+            "<categories><category id='3' parent_id='0'>Root</category>"
+            "<category parent_id = '3' id = '4'>Child</category>"
+            "<category id='0'>Zero</category></categories><offers>"
+            "<offer available='false' id='A-1' group_id='8'><categoryId>4</categoryId>"
+            "<name>N</name><param name='Цвет'>red</param></offer></offers>");
+    ImportXmlFeeds(*f.ctx);
+    EXPECT_EQ(
+        rows("SELECT supplier_cat_id, supplier_parent_cat_id, name FROM category ORDER BY id"),
+        (std::vector<std::string>{"3|0|Root", "4|3|Child", "0|0|Zero"}));
+    EXPECT_EQ(rows("SELECT supplier_prod_id_code, supplier_prod_id, supplier_group_id, qnt, "
+                   "stock_status FROM product"),
+              (std::vector<std::string>{"A-1|1|8|0|0"}));
+    EXPECT_EQ(rows("SELECT name, value FROM parameter"), (std::vector<std::string>{"Цвет|red"}));
+}
+
+TEST_F(XmlImportTest, OffersWithoutANameAreCalledByTypeVendorAndModel) {
+    addSupplier(1, "Models", 1);
+    putFeed(1,
+            "<offers><offer id='1' type='vendor.model'><categoryId>1</categoryId><typePrefix>Стул</typePrefix>"
+            "<vendor>Acme</vendor><model>001017</model></offer>"
+            "<offer id='2'><categoryId>1</categoryId><vendor>Acme</vendor><model> M2</model></offer>"
+            "<offer id='3'><categoryId>1</categoryId><typePrefix>Стол</typePrefix><model>T</model></offer>"
+            "<offer id='4'><categoryId>1</categoryId><name>Named</name><model>ignored</model></offer></offers>");
+    ImportXmlFeeds(*f.ctx);
+    EXPECT_EQ(rows("SELECT name FROM product ORDER BY id"),
+              (std::vector<std::string>{"Стул Acme 001017", "Acme M2", "Стол T", "Named"}));
 }
 
 }  // namespace
