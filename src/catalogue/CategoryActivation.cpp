@@ -15,10 +15,13 @@ namespace tarnwell::catalogue {
 
 namespace {
 
+// A parent number of 0 means none, so a category numbered 0 is an ordinary
+// one and not everybody's parent; a category naming itself is a root too.
 constexpr const char* kParentsSql =
     "SELECT id, supplier_id, supplier_cat_id, supplier_parent_cat_id, (SELECT id FROM category "
     "AS pcat WHERE pcat.supplier_cat_id=cat.supplier_parent_cat_id AND "
-    "pcat.supplier_id=cat.supplier_id), parent_id FROM category AS cat";
+    "pcat.supplier_id=cat.supplier_id AND cat.supplier_parent_cat_id<>0 AND pcat.id<>cat.id), "
+    "parent_id FROM category AS cat";
 
 constexpr const char* kWithProductsSql =
     "SELECT id, parent_id FROM category WHERE id IN (SELECT (SELECT id FROM category AS cat WHERE "

@@ -72,7 +72,8 @@ TEST_F(CategoryActivationTest, PublishesTheChainAboveProductsWithTheExactStateme
     const std::string parents =
         "SELECT id, supplier_id, supplier_cat_id, supplier_parent_cat_id, (SELECT id FROM category "
         "AS pcat WHERE pcat.supplier_cat_id=cat.supplier_parent_cat_id AND "
-        "pcat.supplier_id=cat.supplier_id), parent_id FROM category AS cat";
+        "pcat.supplier_id=cat.supplier_id AND cat.supplier_parent_cat_id<>0 AND pcat.id<>cat.id), "
+        "parent_id FROM category AS cat";
     const std::string withProducts =
         "SELECT id, parent_id FROM category WHERE id IN (SELECT (SELECT id FROM category AS cat "
         "WHERE cat.supplier_cat_id=prod.supplier_category_id AND cat.supplier_id=prod.supplier_id) "
@@ -138,6 +139,25 @@ TEST_F(CategoryActivationTest, ParentNumbersResolveWithinTheSupplierOnly) {
               (std::vector<CategoryState>{{1, 0, 0}, {2, 1, 0}, {3, 4, 1}, {4, 0, 1}}));
 }
 
+TEST_F(CategoryActivationTest, ACategoryNumberedZeroIsNoParentOfTheRoots) {
+    category(1, 3, 0);  // 1: a root
+    category(1, 0, 0);  // 2: numbered 0, a root too
+    category(1, 4, 3);  // 3
+    category(1, 5, 5);  // 4: names itself
+    category(1, 6, 0);  // 5: a root whose only child is below
+    category(1, 7, 0);  // 6
+    sql("UPDATE category SET supplier_parent_cat_id=0 WHERE id=6");
+    category(1, 8, 0);  // 7
+    sql("UPDATE category SET supplier_parent_cat_id=0 WHERE id=7");
+    product(1, 4);
+    product(1, 5);
+    product(1, 0);
+    EnableCategories(ctx());
+    EXPECT_EQ(categories(),
+              (std::vector<CategoryState>{
+                  {1, 0, 1}, {2, 0, 1}, {3, 1, 1}, {4, 0, 1}, {5, 0, 0}, {6, 0, 0}, {7, 0, 0}}));
+}
+
 struct LoopCase {
     const char* name;
     std::vector<std::pair<int, int>> numbersAndParents;  // supplier 1, rows get ids 1, 2, ...
@@ -162,7 +182,8 @@ TEST_P(CategoryLoopTest, EndsWithEveryTrueAncestorOn) {
 INSTANTIATE_TEST_SUITE_P(
     Loops, CategoryLoopTest,
     ::testing::Values(
-        LoopCase{"SelfParent", {{10, 10}, {20, 0}}, 10, {{1, 1, 1}, {2, 0, 0}}},
+        // A category naming itself as its parent is a root.
+        LoopCase{"SelfParent", {{10, 10}, {20, 0}}, 10, {{1, 0, 1}, {2, 0, 0}}},
         LoopCase{"TwoCycle", {{10, 20}, {20, 10}, {30, 0}}, 10, {{1, 2, 1}, {2, 1, 1}, {3, 0, 0}}},
         // A leaf under a three-cycle: the leaf and the whole cycle.
         LoopCase{"LeafUnderThreeCycle",
