@@ -133,20 +133,24 @@ public:
     // that name may now be there.
     bool storeStarted() const { return m_storeStarted; }
 
-    // Deletes path (a part left by a failed upload); false when the server
-    // refuses or cannot be reached.
-    bool remove(const std::string& path) {
+    // Deletes path (a part left by a failed upload). Empty when done, else why
+    // not (the server refuses or cannot be reached).
+    std::string remove(const std::string& path) {
         CurlHandle& c = m_curl;
         std::unique_ptr<curl_slist, SlistDeleter> command(
             curl_slist_append(nullptr, ("DELE " + path).c_str()));
-        if (!command) return false;
+        if (!command) return "libcurl: out of memory";
         c.set(CURLOPT_UPLOAD, 0L);
         c.set(CURLOPT_NOBODY, 1L);
         c.set(CURLOPT_QUOTE, command.get());
-        c.set(CURLOPT_URL, m_base.c_str());
-        const CURLcode code = c.perform();
+        // The failed transfer may have left the control connection broken in
+        // a way that shows only on use: a new one is made.
+        c.set(CURLOPT_FRESH_CONNECT, 1L);
+        m_lastReply.clear();
+        m_error.clear();
+        run(m_base);
         c.set(CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
-        return code == CURLE_OK;
+        return m_error;
     }
 
     // Logs in without a transfer.
@@ -303,8 +307,12 @@ bool FTPSend(const std::string& filePath, const std::string& access, base::RunLo
         } else {
             failed(uploadError);
             // The live file was never touched; the part goes when it can.
-            if (session.storeStarted() && !session.remove(tempPath))
-                logList.AppendLog(" Не удалось удалить временный файл: " + tempPath);
+            if (session.storeStarted()) {
+                const std::string left = session.remove(tempPath);
+                if (!left.empty())
+                    logList.AppendLog(" Не удалось удалить временный файл " + tempPath + ": " +
+                                      left);
+            }
         }
         detail(" Завершили сеанс FTP");
     }  // the session ends here (QUIT); a failing goodbye has nothing left to lose
