@@ -13,6 +13,7 @@
 
 #include <QApplication>
 
+#include "base/FolderLock.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "gui/TF_Main.h"
@@ -24,20 +25,43 @@ namespace {
 constexpr const char* kUsage =
     "Usage:\n"
     "  tarnwell [--folder DIR]         the main window; DIR as for --run\n"
-    "  tarnwell --run [--folder DIR]   one processing run without a window; DIR holds\n"
-    "                                  Data.db3 and tarnwell.ini (default: the program's folder)\n"
+    "  tarnwell --run [--folder DIR] [--wait]\n"
+    "                                  one processing run without a window; DIR holds\n"
+    "                                  Data.db3 and tarnwell.ini (default: the program's folder).\n"
+    "                                  One run per folder at a time: while another run works\n"
+    "                                  on DIR this one stops at once (\"Обработка уже идёт\",\n"
+    "                                  exit 1), or with --wait waits for it to end\n"
     "  tarnwell --init DIR             create DIR with a new Data.db3 and its tmp folder\n"
     "  tarnwell --help                 show this help\n"
     "  tarnwell --version              show the version\n"
-    "Exit status of --run: 0 the catalogue was made, 1 the run ended otherwise,\n"
-    "2 start-up failed or the arguments are wrong.\n";
+    "Exit status of --run: 0 the catalogue was made (and uploaded, with EnFTP),\n"
+    "1 the run ended otherwise (another run was under way, the catalogue was not\n"
+    "made, the upload failed), 2 start-up failed or the arguments are wrong.\n";
 
 int usageError() {
     std::cerr << kUsage;
     return 2;
 }
 
-int runOnce(const std::string& folder) {
+int runOnce(std::string folder, bool wait) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    // Held until the logs are saved, so a second run neither mixes its work
+    // with this one nor overwrites its log.
+    std::optional<tarnwell::base::FolderLock> lock;
+    try {
+        lock.emplace(folder);
+        if (!lock->tryLock()) {
+            if (!wait) {
+                std::cout << "Обработка уже идёт" << std::endl;
+                return 1;
+            }
+            std::cout << "Обработка уже идёт, ждём её окончания" << std::endl;
+            lock->lock();
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "tarnwell: " << e.what() << "\n";
+        return 2;
+    }
     tarnwell::run::Program program;
     program.log().setMessageListener(
         [](const std::string& line) { std::cout << line << std::endl; });
@@ -97,13 +121,16 @@ int main(int argc, char** argv) {
         if (args.size() == 2 && args[0] == "--folder") return showMainWindow(argc, argv, args[1]);
         if (!args.empty() && args[0] == "--run") {
             std::optional<std::string> folder;
+            bool wait = false;
             for (std::size_t i = 1; i < args.size(); ++i) {
                 if (args[i] == "--folder" && i + 1 < args.size() && !folder)
                     folder = args[++i];
+                else if (args[i] == "--wait" && !wait)
+                    wait = true;
                 else
                     return usageError();
             }
-            return runOnce(folder.value_or(tarnwell::run::ExecutableFolder()));
+            return runOnce(folder.value_or(tarnwell::run::ExecutableFolder()), wait);
         }
     } catch (const std::exception& e) {
         std::cerr << "tarnwell: " << e.what() << "\n";

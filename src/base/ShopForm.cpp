@@ -29,12 +29,14 @@ ShopFormLoad LoadShopForm(const ShopValues& values, const FtpBoxes& shown) {
     form.ftp.password = access.password;
     form.ftp.host = access.host;
     form.ftp.port = std::to_string(access.port);
+    form.ftp.folder = access.folder;
     return result;
 }
 
 std::string BuildAccessFTP(const FtpBoxes& boxes) {
+    const std::string folder = boxes.folder.starts_with('/') ? boxes.folder : "/" + boxes.folder;
     return "ftp://" + boxes.login + ":" + boxes.password + "@" + boxes.host + ":" + boxes.port +
-           "/";
+           folder;
 }
 
 void SaveShopForm(const ShopForm& form, ShopSettings& settings, const std::string& iniPath) {

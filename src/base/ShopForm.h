@@ -22,6 +22,9 @@ struct FtpBoxes {
     std::string port;
     std::string login;
     std::string password;
+    // Not a box: the remote folder of the access string ("/" + path), which
+    // the owner may have written into the settings file by hand; kept as it is.
+    std::string folder = "/";
 };
 
 // Everything the dialog edits.
@@ -46,8 +49,8 @@ struct ShopFormLoad {
 // access string cannot be read.
 ShopFormLoad LoadShopForm(const ShopValues& values, const FtpBoxes& shown);
 
-// "ftp://" + login + ":" + password + "@" + host + ":" + port + "/", the texts
-// as typed: the folder part is always empty.
+// "ftp://" + login + ":" + password + "@" + host + ":" + port + folder, the
+// texts as typed; a folder that does not begin with "/" gets one.
 std::string BuildAccessFTP(const FtpBoxes& boxes);
 
 // Updates the process-wide copies first, then writes iniPath. When writing

@@ -48,8 +48,8 @@ std::string readBytes(const std::string& path) {
 // exists twice over in its encoded and in its decoded form.
 constexpr std::size_t kWindow = 1 << 20;
 
-// Appends text with its line breaks made CR LF, decoding each window with
-// decode. text holds no NUL. Every window ends before an ASCII byte, which
+// Appends text with its line breaks made CR LF and its NULs dropped, decoding
+// each window with decode. Every window ends before an ASCII byte, which
 // never continues a UTF-8 sequence, so a window never splits a character.
 template <typename Decode>
 void appendLines(std::string& out, std::string_view text, Decode decode) {
@@ -64,6 +64,8 @@ void appendLines(std::string& out, std::string_view text, Decode decode) {
         window.clear();
         for (std::size_t i = pos; i < end; ++i) {
             const char c = text[i];
+            // NUL is a character XML forbids: it goes, the text after it stays.
+            if (c == '\0') continue;
             if (c == '\n' && skipLf) {
                 skipLf = false;
                 continue;
@@ -121,22 +123,19 @@ std::string LoadFeedText(const std::string& path, std::int64_t utf) {
         source = Source::Utf16Be;
         bom = 2;
     }
-    std::string_view body = all.substr(bom);
+    const std::string_view body = all.substr(bom);
     std::string out;
 
     if (source == Source::Utf16Le || source == Source::Utf16Be) {
         std::string decoded = Utf16ToUtf8(body, source == Source::Utf16Be);
         bytes.clear();
         bytes.shrink_to_fit();
-        const std::string_view text(decoded.data(), std::strlen(decoded.c_str()));
+        const std::string_view text(decoded);
         out.reserve(estimateSize(text, false));
         appendLines(out, text, [](const std::string& w) -> const std::string& { return w; });
         return out;
     }
 
-    // Single-byte NULs are U+0000 in both encodings: the text ends there.
-    if (const std::size_t nul = body.find('\0'); nul != std::string_view::npos)
-        body = body.substr(0, nul);
     if (source == Source::Utf8) {
         out.reserve(estimateSize(body, false));
         appendLines(out, body, [](std::string_view w) { return SanitizeUtf8(w); });

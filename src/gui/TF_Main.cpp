@@ -24,6 +24,7 @@
 #include <exception>
 #include <system_error>
 
+#include "base/FolderLock.h"
 #include "gui/Fonts.h"
 #include "gui/MessageBoxes.h"
 #include "gui/TF_Store.h"
@@ -37,6 +38,7 @@ namespace {
 
 const QString kRunCaption = QStringLiteral("Обработать");
 const QString kStopCaption = QStringLiteral("Стоп");
+constexpr const char* kBusyMessage = "Обработка уже идёт";
 
 QString countdownText(int seconds) {
     return QStringLiteral("До старта %1 сек.").arg(seconds, 2, 10, QLatin1Char('0'));
@@ -289,7 +291,20 @@ void TF_Main::startWorker() {
 
 void TF_Main::WorkerThread() {
     Running = true;
-    run::RunWorker(m_program.folder(), m_program.log(), m_program.settings(), m_program.http());
+    try {
+        // A run from the timer's command line (or another window) on the same
+        // folder would reset this run's flags halfway: one run at a time.
+        base::FolderLock lock(m_program.folder());
+        if (lock.tryLock()) {
+            run::RunWorker(m_program.folder(), m_program.log(), m_program.settings(),
+                           m_program.http());
+        } else {
+            m_program.log().AppendMsg(kBusyMessage);
+            m_program.log().AppendLog(std::string(" ") + kBusyMessage);
+        }
+    } catch (const std::exception& e) {
+        m_program.log().AppendLog(std::string(" ") + e.what());
+    }
     Running = false;
 }
 

@@ -137,7 +137,7 @@ void TF_Store::showEvent(QShowEvent* event) {
 
 base::FtpBoxes TF_Store::shownFtpBoxes() const {
     return {fromQt(E_FTPHost->text()), fromQt(E_FTPPort->text()), fromQt(E_FTPUser->text()),
-            fromQt(E_FTPPass->text())};
+            fromQt(E_FTPPass->text()), m_ftpFolder};
 }
 
 base::ShopForm TF_Store::formFromControls() const {
@@ -166,6 +166,7 @@ void TF_Store::FormActivate() {
     E_FTPPass->setText(toQt(form.ftp.password));
     E_FTPHost->setText(toQt(form.ftp.host));
     E_FTPPort->setText(toQt(form.ftp.port));
+    m_ftpFolder = form.ftp.folder;
     E_Name->setFocus();
     if (!loaded.ftpError.empty())
         gui::ShowMessage(

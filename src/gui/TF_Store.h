@@ -5,6 +5,7 @@
 // under way sees the change at once.
 
 #include <QDialog>
+#include <string>
 
 #include "base/ShopForm.h"
 
@@ -37,6 +38,8 @@ private:
     base::ShopForm formFromControls() const;
 
     run::Program& m_program;
+    // The remote folder of the access string, which has no box of its own.
+    std::string m_ftpFolder = "/";
     QLineEdit* E_Name = nullptr;
     QLineEdit* E_Link = nullptr;
     QLineEdit* E_Company = nullptr;

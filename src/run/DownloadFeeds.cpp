@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "import/RunContext.h"
+#include "run/FeedCheck.h"
 #include "run/HttpClient.h"
 
 namespace tarnwell::run {
@@ -63,6 +64,10 @@ void fetch(HttpClient& http, const std::string& link, std::ofstream& file,
     http.get(link, file);
     file.close();
     if (file.fail()) throw std::runtime_error("Cannot write file \"" + tempPath + "\"");
+    // A server that closes early without a length, or answers with a page of
+    // its own, reports success: the body itself must show it is a whole feed.
+    const std::string defect = FeedFileDefect(tempPath);
+    if (!defect.empty()) throw std::runtime_error(defect);
     std::error_code ec;
     std::filesystem::rename(tempPath, feedPath, ec);
     if (ec) throw std::runtime_error("Cannot replace file \"" + feedPath + "\": " + ec.message());

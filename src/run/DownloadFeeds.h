@@ -1,7 +1,8 @@
 #pragma once
 // The first phase of a run: fetches the feed of every enabled XML supplier into
 // its file "tmp/supplier_" + id + ".xml". A feed file is only ever replaced by a
-// complete transfer, so a failed download leaves the last good feed for the
+// complete transfer whose body is a whole feed (FeedDefect), so a failed
+// download, a cut body or an error page leaves the last good feed for the
 // import to read.
 
 namespace tarnwell::import {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string_view>
 
 #include <poll.h>
@@ -26,6 +28,9 @@ constexpr long kConnectSeconds = 30;
 constexpr long kStallSeconds = 300;
 constexpr std::chrono::milliseconds kDrainLimit{5000};
 constexpr std::chrono::milliseconds kDrainSilence{1000};
+constexpr const char* kFailureMessage = "Ошибка отправки файла по FTP";
+// The upload's name until the whole file is there.
+constexpr const char* kPartSuffix = ".part";
 
 // A URL path that libcurl hands to the server unchanged: every byte that is not
 // unreserved is escaped, the leading "/" too, so the server gets an absolute path.
@@ -105,15 +110,47 @@ public:
         m_base = "ftp://" + access.host + ":" + std::to_string(access.port) + "/";
     }
 
-    // Logs in and stores file under remotePath, replacing what is there.
-    void upload(const LocalFile& file, const std::string& remotePath) {
+    // Logs in, stores file under tempPath and, only when the whole file got
+    // there, renames it over remotePath (RNFR/RNTO). The live file is thus
+    // either the old one or the whole new one, never a part.
+    void upload(const LocalFile& file, const std::string& tempPath, const std::string& remotePath) {
         CurlHandle& c = m_curl;
+        m_rename.reset(curl_slist_append(nullptr, ("RNFR " + tempPath).c_str()));
+        if (!m_rename || !curl_slist_append(m_rename.get(), ("RNTO " + remotePath).c_str()))
+            throw std::runtime_error("libcurl: out of memory");
+        // Run after the transfer and only when it completed.
+        c.set(CURLOPT_POSTQUOTE, m_rename.get());
         c.set(CURLOPT_UPLOAD, 1L);
         c.set(CURLOPT_APPEND, 0L);
         c.set(CURLOPT_READFUNCTION, &Session::onRead);
         c.set(CURLOPT_READDATA, file.get());
         c.set(CURLOPT_INFILESIZE_LARGE, file.size());
-        run(m_base + urlPath(remotePath));
+        run(m_base + urlPath(tempPath));
+        c.set(CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
+    }
+
+    // Whether the server opened the data connection for a store, so a file of
+    // that name may now be there.
+    bool storeStarted() const { return m_storeStarted; }
+
+    // Deletes path (a part left by a failed upload). Empty when done, else why
+    // not (the server refuses or cannot be reached).
+    std::string remove(const std::string& path) {
+        CurlHandle& c = m_curl;
+        std::unique_ptr<curl_slist, SlistDeleter> command(
+            curl_slist_append(nullptr, ("DELE " + path).c_str()));
+        if (!command) return "libcurl: out of memory";
+        c.set(CURLOPT_UPLOAD, 0L);
+        c.set(CURLOPT_NOBODY, 1L);
+        c.set(CURLOPT_QUOTE, command.get());
+        // The failed transfer may have left the control connection broken in
+        // a way that shows only on use: a new one is made.
+        c.set(CURLOPT_FRESH_CONNECT, 1L);
+        m_lastReply.clear();
+        m_error.clear();
+        run(m_base);
+        c.set(CURLOPT_QUOTE, static_cast<curl_slist*>(nullptr));
+        return m_error;
     }
 
     // Logs in without a transfer.
@@ -189,17 +226,25 @@ private:
             m_openReply = line.substr(0, 3);
             return;
         }
-        // 230/232: the user is logged in.
+        // 230/232: the user is logged in; 125/150: a data transfer begins.
         if (line.starts_with("230") || line.starts_with("232")) m_loggedIn = true;
+        if (line.starts_with("125") || line.starts_with("150")) m_storeStarted = true;
         m_lastReply = std::move(line);
     }
 
+    struct SlistDeleter {
+        void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    };
+
+    // Declared before the handle, so it outlives the handle that points to it.
+    std::unique_ptr<curl_slist, SlistDeleter> m_rename;
     CurlHandle m_curl;
     std::string m_base;
     std::string m_openReply;  // the code of a multi-line reply still open
     std::string m_lastReply;
     std::string m_error;
     bool m_loggedIn = false;
+    bool m_storeStarted = false;
 };
 
 std::string FileNameOf(const std::string& path) {
@@ -209,7 +254,7 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
-void FTPSend(const std::string& filePath, const std::string& access, base::RunLog& logList,
+bool FTPSend(const std::string& filePath, const std::string& access, base::RunLog& logList,
              const base::Trace& trace) {
     // Debug is read at every line, like everywhere else.
     const auto detail = [&](const std::string& text) {
@@ -227,12 +272,25 @@ void FTPSend(const std::string& filePath, const std::string& access, base::RunLo
     logList.AppendLog(" FTPSendFileName: " + fileName + " to " + ftp.host + ftp.folder);
     trace.detail(" Отправка файла по FTP");
 
-    std::string uploadError;
+    const auto failed = [&](const std::string& error) {
+        logList.AppendMsg(kFailureMessage);
+        logList.AppendLog(std::string(" ") + kFailureMessage);
+        logList.AppendLog(" Err: " + error);
+    };
+
+    const std::string remotePath = ftp.folder + fileName;
+    const std::string tempPath = remotePath + kPartSuffix;
+    bool sent = false;
     {
         Session session(ftp);
         const LocalFile file(filePath);
-        if (file.get()) {
-            session.upload(file, ftp.folder + fileName);
+        std::string uploadError;
+        if (remotePath.find_first_of("\r\n") != std::string::npos) {
+            // A line break would end the server command early.
+            session.login();
+            uploadError = "Line break in the remote path \"" + remotePath + "\"";
+        } else if (file.get()) {
+            session.upload(file, tempPath, remotePath);
             uploadError = session.error();
         } else {
             session.login();
@@ -241,15 +299,24 @@ void FTPSend(const std::string& filePath, const std::string& access, base::RunLo
 
         if (!session.loggedIn()) {
             const std::string& error = session.error();
-            logList.AppendLog(" Err: " + (error.empty() ? std::string("Login failed") : error));
+            failed(error.empty() ? std::string("Login failed") : error);
             detail(" Ошибка авторизации FTP");
         } else if (uploadError.empty()) {
+            sent = true;
             detail(" Файл успешно загружен");
         } else {
-            logList.AppendLog(" Err: " + uploadError);
+            failed(uploadError);
+            // The live file was never touched; the part goes when it can.
+            if (session.storeStarted()) {
+                const std::string left = session.remove(tempPath);
+                if (!left.empty())
+                    logList.AppendLog(" Не удалось удалить временный файл " + tempPath + ": " +
+                                      left);
+            }
         }
         detail(" Завершили сеанс FTP");
     }  // the session ends here (QUIT); a failing goodbye has nothing left to lose
+    return sent;
 }
 
 }  // namespace tarnwell::run

@@ -18,7 +18,8 @@ class HttpClient;
 struct RunOutcome {
     bool finished = false;  // "Обработка завершена" was reached
     bool documentError = false;  // "Ошибка формирования документа" came after it
-    bool succeeded() const { return finished && !documentError; }
+    bool uploadFailed = false;  // "Ошибка отправки файла по FTP"
+    bool succeeded() const { return finished && !documentError && !uploadFailed; }
 };
 
 // Opens its own connection to folder + "Data.db3" for the run's duration.

@@ -44,7 +44,7 @@ TEST_F(FeedTextTest, AByteOrderMarkDecidesWhateverTheSupplierFlagSays) {
         {"UTF-16LE lines and NUL",
          "\xFF\xFE"
          "a\0\n\0b\0\r\0\0\0c\0"s,
-         0, "a\r\nb\r\n"},
+         0, "a\r\nb\r\nc\r\n"},
         {"no mark, flag 1: UTF-8", kPrivet, 1, kPrivet + "\r\n"},
         {"no mark, flag 0: Windows-1251", kPrivet1251, 0, kPrivet + "\r\n"},
         {"no mark, flag 2: Windows-1251", kPrivet1251, 2, kPrivet + "\r\n"},
@@ -61,15 +61,17 @@ TEST_F(FeedTextTest, AByteOrderMarkDecidesWhateverTheSupplierFlagSays) {
     for (const auto& c : cases) EXPECT_EQ(load(c.bytes, c.utf), c.text) << c.what;
 }
 
-TEST_F(FeedTextTest, LinesEndWithCrLfAndTheTextEndsAtItsFirstNul) {
+TEST_F(FeedTextTest, LinesEndWithCrLfAndNulsAreDropped) {
     const DecodeCase cases[] = {
         {"mixed breaks", "a\rb\nc\r\nd", 0, "a\r\nb\r\nc\r\nd\r\n"},
         {"CR before CR LF", "a\r\r\n", 0, "a\r\n\r\n"},
         {"LF CR is two breaks", "a\n\rb", 0, "a\r\n\r\nb\r\n"},
         {"a lone break", "\n", 0, "\r\n"},
         {"closing break kept once", "a\n", 1, "a\r\n"},
-        {"NUL", "ab\0cd\n"s, 1, "ab\r\n"},
-        {"NUL first", "\0ab"s, 0, ""},
+        {"NUL", "ab\0cd\n"s, 1, "abcd\r\n"},
+        {"NUL first", "\0ab"s, 0, "ab\r\n"},
+        {"NULs only", "\0\0"s, 0, ""},
+        {"NUL between letters", "b\0\xCF\r\n"s, 0, "b\xD0\x9F\r\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(load(c.bytes, c.utf), c.text) << c.what;
 }

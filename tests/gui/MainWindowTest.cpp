@@ -15,6 +15,7 @@
 #include <QtTest>
 #include <filesystem>
 
+#include "base/FolderLock.h"
 #include "db/Connection.h"
 #include "gui/MessageBoxes.h"
 #include "gui/TF_Main.h"
@@ -113,6 +114,7 @@ private slots:
     void secondClickCancelsAndThirdRestartsFrom30();
     void runWithRealTimersEndsInTheMemo();
     void refreshKeepsTheButtonOffAndClosingAsksDuringARun();
+    void aRunWhileAnotherHoldsTheFolderSaysSo();
     void bannerOpensTheHomePage();
     void menusShowTheirWindowsModally();
 };
@@ -338,6 +340,30 @@ void MainWindowTest::refreshKeepsTheButtonOffAndClosingAsksDuringARun() {
     silent.release();
     QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 20000);
     QVERIFY(program.log().msgLines().back() == "Обработка завершена");
+}
+
+void MainWindowTest::aRunWhileAnotherHoldsTheFolderSaysSo() {
+    Folder folder;
+    Program program;
+    TF_Main window(program, folder.dir.folder(), kManualTicks);
+    tarnwell::base::FolderLock other(folder.dir.folder());  // a run from the timer
+    QVERIFY(other.tryLock());
+
+    window.Timer1Timer();
+    QTest::mouseClick(runButton(window), Qt::LeftButton);
+    for (int second = 30; second >= 1; --second) window.TimerAutoTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 20000);
+    window.Timer1Timer();
+    QCOMPARE(text(window, "M_Msg"), QString("Обработка уже идёт"));
+    QVERIFY(!std::filesystem::exists(folder.dir.path() / "YML_for_import.xml"));
+
+    // Once the other run has ended, the button runs again.
+    other.unlock();
+    QTest::mouseClick(runButton(window), Qt::LeftButton);
+    for (int second = 30; second >= 1; --second) window.TimerAutoTimer();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 20000);
+    window.Timer1Timer();
+    QVERIFY(text(window, "M_Msg").endsWith("Обработка завершена"));
 }
 
 void MainWindowTest::bannerOpensTheHomePage() {

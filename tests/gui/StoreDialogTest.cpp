@@ -136,9 +136,9 @@ void StoreDialogTest::passwordWithAtAndColonSurvivesSavingAndReopening() {
         check(dialog, "CB_Auto")->setChecked(true);
         QTest::mouseClick(dialog.findChild<QPushButton*>("B_Ok"), Qt::LeftButton);
     }
-    // The hand-made folder part is gone; the switches take effect at once.
+    // The hand-made folder part stays; the switches take effect at once.
     QCOMPARE(started.program.settings().values().accessFtp,
-             std::string("ftp://shop:p@ss:w@rd@127.0.0.1:2121/"));
+             std::string("ftp://shop:p@ss:w@rd@127.0.0.1:2121/hand/made/"));
     QVERIFY(started.program.settings().debug());
 
     Program restarted;
@@ -232,12 +232,18 @@ void StoreDialogTest::loadAndBuildOfTheAccessString_data() {
                                          << "192.168.0.1"
                                          << "21"
                                          << "ftp://ftpuser:password@192.168.0.1:21/";
-    QTest::newRow("folder part dropped") << "ftp://a:b@h:2121/out/"
-                                         << "a"
-                                         << "b"
-                                         << "h"
-                                         << "2121"
-                                         << "ftp://a:b@h:2121/";
+    QTest::newRow("folder part kept") << "ftp://a:b@h:2121/out/"
+                                      << "a"
+                                      << "b"
+                                      << "h"
+                                      << "2121"
+                                      << "ftp://a:b@h:2121/out/";
+    QTest::newRow("folder without a closing slash kept") << "ftp://a:b@h:21/shop/feed"
+                                                         << "a"
+                                                         << "b"
+                                                         << "h"
+                                                         << "21"
+                                                         << "ftp://a:b@h:21/shop/feed";
     QTest::newRow("password with @ and :") << "ftp://a:x@y:z@h:21/"
                                            << "a"
                                            << "x@y:z"

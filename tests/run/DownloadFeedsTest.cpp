@@ -26,7 +26,14 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 constexpr const char* kCookieFeed =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<yml_catalog>cookie</yml_catalog>\n";
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<yml_catalog><shop><offers><offer "
+    "id=\"1\">cookie</offer></offers></shop></yml_catalog>\n";
+
+// A small whole feed whose one offer is named mark.
+std::string wholeFeed(const std::string& mark) {
+    return "<yml_catalog><shop><offers><offer id=\"1\"><name>" + mark +
+           "</name></offer></offers></shop></yml_catalog>";
+}
 
 class DownloadFeedsTest : public ::testing::Test {
 protected:
@@ -51,8 +58,9 @@ protected:
 TEST_F(DownloadFeedsTest, StoresEachEnabledXmlFeedByteForByte) {
     // Windows-1251 letters, CR LF, a NUL and a byte that is no UTF-8.
     const std::string body = std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n") +
+                             "<yml_catalog><shop><offers><offer id=\"1\">\r\n" +
                              "<name>\xCF\xF0\xE8\xE2\xE5\xF2</name>\r\n" + std::string(1, '\0') +
-                             "\xFF tail";
+                             "\xFF tail</offer></offers></shop></yml_catalog>\r\n";
     writeFile(server->root() / "feed.xml", body);
     addSupplier("Alpha", server->url("/feed.xml"));
     addSupplier("Off", server->url("/feed.xml"), 0);
@@ -142,7 +150,7 @@ TEST_F(DownloadFeedsTest, EachBadAddressIsItsSuppliersErrorAndTheNextOneIsFetche
     };
     for (std::size_t i = 0; i < cases.size(); ++i)
         addSupplier("Bad" + std::to_string(i + 1), cases[i].link);
-    writeFile(server->root() / "good.xml", "<yml_catalog/>");
+    writeFile(server->root() / "good.xml", wholeFeed("good"));
     addSupplier("Good", server->url("/good.xml"));
 
     HttpClient::Limits limits;
@@ -162,18 +170,18 @@ TEST_F(DownloadFeedsTest, EachBadAddressIsItsSuppliersErrorAndTheNextOneIsFetche
         EXPECT_FALSE(fs::exists(feed(static_cast<int>(i + 1))));
     }
     EXPECT_EQ(db.log.msgCount(), 1 + cases.size());
-    EXPECT_EQ(readFile(feed(static_cast<int>(cases.size() + 1))), "<yml_catalog/>");
+    EXPECT_EQ(readFile(feed(static_cast<int>(cases.size() + 1))), wholeFeed("good"));
 }
 
 TEST_F(DownloadFeedsTest, HttpsWithASelfSignedCertificate) {
     test::HttpTestServer tls(true);
-    writeFile(tls.root() / "feed.xml", "<yml_catalog>tls</yml_catalog>");
+    writeFile(tls.root() / "feed.xml", wholeFeed("tls"));
     addSupplier("Secure", tls.url("/feed.xml"));
 
     HttpClient http;
     DownloadFeeds(*db.ctx, http);
 
-    EXPECT_EQ(readFile(feed(1)), "<yml_catalog>tls</yml_catalog>");
+    EXPECT_EQ(readFile(feed(1)), wholeFeed("tls"));
     EXPECT_EQ(db.log.msgCount(), 1u);
 }
 
@@ -197,7 +205,7 @@ TEST_F(DownloadFeedsTest, SendsTheFixedHeadersAndStoresEncodedBodiesUnchanged) {
 
 TEST_F(DownloadFeedsTest, WithDebugAnExistingFeedIsNotFetchedAgain) {
     db.settings.setDebug(true);
-    writeFile(server->root() / "feed.xml", "<yml_catalog>new</yml_catalog>");
+    writeFile(server->root() / "feed.xml", wholeFeed("new"));
     addSupplier("Kept", server->url("/feed.xml"));
     addSupplier("Fetched", server->url("/feed.xml"));
     writeFile(feed(1), "old");
@@ -206,12 +214,66 @@ TEST_F(DownloadFeedsTest, WithDebugAnExistingFeedIsNotFetchedAgain) {
     DownloadFeeds(*db.ctx, http);
 
     EXPECT_EQ(readFile(feed(1)), "old");
-    EXPECT_EQ(readFile(feed(2)), "<yml_catalog>new</yml_catalog>");
+    EXPECT_EQ(readFile(feed(2)), wholeFeed("new"));
     EXPECT_EQ(db.logTexts(),
               Lines({" Качаем XML файлы поставщиков",
                      " SQL: SELECT id, name, link, utf, margin FROM supplier WHERE en=1 AND "
                      "type='xml'",
                      " Качаем файл: " + server->url("/feed.xml")}));
+}
+
+TEST_F(DownloadFeedsTest, OnlyAWholeFeedReplacesTheLastGoodOne) {
+    const std::string complete = std::string("\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n") +
+                                 "<yml_catalog date=\"2024-01-01\"><shop><offers>\r\n" +
+                                 "<offer id=\"1\"><price>1299.99</price></offer>\r\n" +
+                                 "<offer id=\"2\"><price>15.00</price></offer>\r\n" +
+                                 "</offers></shop></yml_catalog>\r\n";
+    struct Case {
+        std::string what;
+        std::string body;
+        bool unsized;        // served without Content-Length
+        std::string reason;  // the " Err: " line's text; empty for a whole feed
+    };
+    const std::vector<Case> cases = {
+        {"whole, with a mark and blanks", complete + "\r\n  \r\n", true, ""},
+        {"whole, NUL inside", complete.substr(0, 80) + std::string(1, '\0') + complete.substr(80),
+         true, ""},
+        {"cut in the middle of an offer", complete.substr(0, complete.find("1299.99") + 2), true,
+         " Err: Неполный файл: нет </yml_catalog> после последнего предложения <offer>"},
+        {"cut inside the end tag", complete.substr(0, complete.size() - 6), true,
+         " Err: Неполный файл: нет </yml_catalog> после последнего предложения <offer>"},
+        {"an HTML maintenance page", "<!DOCTYPE html><html><body><h1>Техработы</h1></body></html>",
+         false, " Err: Не XML-фид: нет ни предложений <offer>, ни блока <categories>"},
+        {"an empty body", "", false, " Err: Пустой файл"},
+        {"blanks only", "\r\n \r\n", true, " Err: Пустой файл"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::DbFixture fresh;
+        writeFile(server->root() / "case.xml", c.body);
+        const std::string link = server->url(c.unsized ? "/unsized/case.xml" : "/case.xml");
+        fresh.sql("INSERT INTO supplier (name, link, type, en) VALUES ('Feed', '" + link +
+                  "', 'xml', 1)");
+        const std::string path = fresh.ctx->feedPath(1);
+        writeFile(path, complete);  // yesterday's feed
+
+        HttpClient http;
+        DownloadFeeds(*fresh.ctx, http);
+
+        if (c.reason.empty()) {
+            EXPECT_EQ(readFile(path), c.body);
+            EXPECT_EQ(fresh.log.msgLines(), Lines({"Качаем XML файлы поставщиков"}));
+        } else {
+            EXPECT_EQ(readFile(path), complete);
+            EXPECT_EQ(fresh.logTexts(),
+                      Lines({" Качаем XML файлы поставщиков", " Качаем файл: " + link,
+                             " Ошибка. Поставщик: Feed", c.reason,
+                             " Используется предыдущий файл: " + path}));
+            EXPECT_EQ(fresh.log.msgLines(),
+                      Lines({"Качаем XML файлы поставщиков", "Ошибка. Поставщик: Feed"}));
+        }
+        EXPECT_FALSE(fs::exists(path + ".part"));
+    }
 }
 
 TEST_F(DownloadFeedsTest, AMissingTmpFolderEndsTheRun) {

@@ -34,7 +34,7 @@ class FtpUploadTest : public ::testing::Test {
 protected:
     void SetUp() override { file = dir.folder() + "YML_for_import.xml"; }
 
-    void send(const std::string& access) { FTPSend(file, access, log, trace); }
+    bool send(const std::string& access) { return FTPSend(file, access, log, trace); }
 
     Lines texts() const {
         Lines result;
@@ -74,13 +74,15 @@ TEST_F(FtpUploadTest, UploadsOverTlsLoggingEveryStepWithDebug) {
     settings.setDebug(true);
     writeFile(file, catalogue('a'));
 
-    send(server.access());
+    EXPECT_TRUE(send(server.access()));
 
     EXPECT_EQ(texts(),
               join(pieces(server, "/"),
                    {" FTPSendFileName: YML_for_import.xml to 127.0.0.1/", " Отправка файла по FTP",
                     " Файл успешно загружен", " Завершили сеанс FTP"}));
     EXPECT_EQ(readFile(server.root() / "YML_for_import.xml"), catalogue('a'));
+    EXPECT_FALSE(fs::exists(server.root() / "YML_for_import.xml.part"));
+    EXPECT_TRUE(log.msgLines().empty());
     for (const auto& line : log.logLines())
         EXPECT_EQ(line.find(FtpTestServer::kPassword), std::string::npos) << line;
 
@@ -130,16 +132,18 @@ TEST_F(FtpUploadTest, AMissingFolderIsLoggedNotThrown) {
     writeFile(file, "<yml_catalog/>");
     settings.setDebug(true);
 
-    EXPECT_NO_THROW(send(server.access("missing/")));
+    EXPECT_FALSE(send(server.access("missing/")));
 
     const Lines lines = texts();
-    ASSERT_EQ(lines.size(), 9u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(Lines(lines.begin(), lines.begin() + 7),
               join(pieces(server, "/missing/"),
                    {" FTPSendFileName: YML_for_import.xml to 127.0.0.1/missing/",
                     " Отправка файла по FTP"}));
-    EXPECT_EQ(lines[7], " Err: Failed FTP upload: 553 (server: 553 Could not create file.)");
-    EXPECT_EQ(lines[8], " Завершили сеанс FTP");  // logged in: no " Ошибка авторизации FTP"
+    EXPECT_EQ(lines[7], " Ошибка отправки файла по FTP");
+    EXPECT_EQ(lines[8], " Err: Failed FTP upload: 553 (server: 553 Could not create file.)");
+    EXPECT_EQ(lines[9], " Завершили сеанс FTP");  // logged in: no " Ошибка авторизации FTP"
+    EXPECT_EQ(log.msgLines(), Lines({"Ошибка отправки файла по FTP"}));
 }
 
 TEST_F(FtpUploadTest, AMissingLocalFileIsAnUploadError) {
@@ -147,12 +151,14 @@ TEST_F(FtpUploadTest, AMissingLocalFileIsAnUploadError) {
     FtpTestServer server;
     settings.setDebug(true);
 
-    send(server.access());
+    EXPECT_FALSE(send(server.access()));
 
     const Lines lines = texts();
-    ASSERT_EQ(lines.size(), 9u);
-    EXPECT_EQ(lines[7], " Err: Cannot open file \"" + file + "\": No such file or directory");
-    EXPECT_EQ(lines[8], " Завершили сеанс FTP");
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[7], " Ошибка отправки файла по FTP");
+    EXPECT_EQ(lines[8], " Err: Cannot open file \"" + file + "\": No such file or directory");
+    EXPECT_EQ(lines[9], " Завершили сеанс FTP");
+    EXPECT_EQ(log.msgLines(), Lines({"Ошибка отправки файла по FTP"}));
     EXPECT_FALSE(fs::exists(server.root() / "YML_for_import.xml"));
 }
 
@@ -175,17 +181,56 @@ TEST_F(FtpUploadTest, ConnectionFailuresAreLoggedAsSuch) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
-        EXPECT_NO_THROW(send(c.access));
+        EXPECT_FALSE(send(c.access));
         const Lines lines = texts();
-        ASSERT_EQ(lines.size(), 10u);
+        ASSERT_EQ(lines.size(), 11u);
         EXPECT_EQ(lines[6], " Отправка файла по FTP");
-        EXPECT_EQ(lines[7].rfind(" Err: ", 0), 0u) << lines[7];
-        EXPECT_NE(lines[7].find(c.error), std::string::npos) << lines[7];
-        EXPECT_EQ(lines[8], " Ошибка авторизации FTP");
-        EXPECT_EQ(lines[9], " Завершили сеанс FTP");
+        EXPECT_EQ(lines[7], " Ошибка отправки файла по FTP");
+        EXPECT_EQ(lines[8].rfind(" Err: ", 0), 0u) << lines[8];
+        EXPECT_NE(lines[8].find(c.error), std::string::npos) << lines[8];
+        EXPECT_EQ(lines[9], " Ошибка авторизации FTP");
+        EXPECT_EQ(lines[10], " Завершили сеанс FTP");
+        EXPECT_EQ(log.msgLines(), Lines({"Ошибка отправки файла по FTP"}));
     }
     EXPECT_FALSE(fs::exists(withTls.root() / "YML_for_import.xml"));
     EXPECT_FALSE(fs::exists(withoutTls.root() / "YML_for_import.xml"));
+}
+
+TEST_F(FtpUploadTest, ATransferBrokenOffMidwayLeavesTheLiveFileWhole) {
+    REQUIRE_FTP_SERVER();
+    // The server cannot store more than 64 KB: the 900 KB upload breaks off.
+    FtpTestServer server(FtpTestServer::Security::Tls, 64 * 1024);
+    const fs::path live = server.root() / "YML_for_import.xml";
+    writeFile(live, catalogue('a').substr(0, 1000));  // yesterday's, small
+    writeFile(file, catalogue('b'));
+
+    EXPECT_FALSE(send(server.access()));
+
+    EXPECT_EQ(readFile(live), catalogue('a').substr(0, 1000));
+    EXPECT_FALSE(fs::exists(server.root() / "YML_for_import.xml.part"));
+    const Lines lines = texts();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], " Ошибка отправки файла по FTP");
+    EXPECT_EQ(lines[2].rfind(" Err: ", 0), 0u) << lines[2];
+    EXPECT_EQ(log.msgLines(), Lines({"Ошибка отправки файла по FTP"}));
+}
+
+TEST_F(FtpUploadTest, ARefusedRenameLeavesTheLiveFileAndRemovesThePart) {
+    REQUIRE_FTP_SERVER();
+    FtpTestServer server;
+    // A folder of the catalogue's name cannot be replaced by a file.
+    server.makeFolder("YML_for_import.xml");
+    writeFile(server.root() / "YML_for_import.xml" / "keep", "kept");
+    writeFile(file, catalogue('c'));
+
+    EXPECT_FALSE(send(server.access()));
+
+    EXPECT_EQ(readFile(server.root() / "YML_for_import.xml" / "keep"), "kept");
+    EXPECT_FALSE(fs::exists(server.root() / "YML_for_import.xml.part"));
+    const Lines lines = texts();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], " Ошибка отправки файла по FTP");
+    EXPECT_NE(lines[2].find("RNTO"), std::string::npos) << lines[2];
 }
 
 TEST_F(FtpUploadTest, AnUnparseablePortThrowsBeforeAnyLine) {

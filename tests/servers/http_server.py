@@ -12,6 +12,8 @@ Serves the files of --root and a few special paths:
   /ftp-redirect         302 to an ftp:// address
   /headers              the request's headers as the body
   /gzip                 a gzip body declared as Content-Encoding: gzip
+  /unsized/NAME         the file NAME of --root without Content-Length; the
+                        body ends when the server closes the connection
 
 The chosen port is written to --port-file (written whole, then renamed).
 """
@@ -25,7 +27,9 @@ import time
 import urllib.parse
 
 COOKIE = "tarnwell_session=granted"
-COOKIE_FEED = b'<?xml version="1.0" encoding="UTF-8"?>\n<yml_catalog>cookie</yml_catalog>\n'
+COOKIE_FEED = (b'<?xml version="1.0" encoding="UTF-8"?>\n'
+               b'<yml_catalog><shop><offers><offer id="1">cookie</offer></offers></shop>'
+               b'</yml_catalog>\n')
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -71,6 +75,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Content-Length", "1000")
             self.end_headers()
             self.wfile.write(b"<yml_catalog><offer")
+            self.close_connection = True
+        elif path.startswith("/unsized/"):
+            name = path[len("/unsized/"):]
+            with open(os.path.join(self.directory, name), "rb") as f:
+                body = f.read()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/xml")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(body)
+            self.wfile.flush()
             self.close_connection = True
         elif path == "/ftp-redirect":
             self.redirect("ftp://127.0.0.1:1/feed.xml")

@@ -146,7 +146,7 @@ std::string FtpTestServer::unavailableReason() {
     return {};
 }
 
-FtpTestServer::FtpTestServer(Security security) {
+FtpTestServer::FtpTestServer(Security security, std::uintmax_t fileSizeLimit) {
     ensureFtpUser();
     // The user must reach its root folder; the temporary folder is root's alone.
     fs::permissions(m_dir.path(), fs::perms::owner_all | fs::perms::group_read |
@@ -193,8 +193,13 @@ FtpTestServer::FtpTestServer(Security security) {
         if (!out) throw std::runtime_error("cannot write " + conf.string());
     }
 
-    m_process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{FindProgram("vsftpd"), conf.string()}, output.string());
+    std::vector<std::string> argv{FindProgram("vsftpd"), conf.string()};
+    if (fileSizeLimit > 0) {
+        const std::string prlimit = FindProgram("prlimit");
+        if (prlimit.empty()) throw std::runtime_error("prlimit is not installed");
+        argv.insert(argv.begin(), {prlimit, "--fsize=" + std::to_string(fileSizeLimit)});
+    }
+    m_process = std::make_unique<ChildProcess>(argv, output.string());
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!accepts(m_port)) {
         if (!m_process->running() || std::chrono::steady_clock::now() > deadline)

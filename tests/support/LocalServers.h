@@ -10,6 +10,7 @@
 // "/", shell /bin/sh because PAM admits only listed shells) and given the test
 // password every time; this needs root, which the test machines are.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -51,7 +52,10 @@ class FtpTestServer {
 public:
     enum class Security { Tls, None };
 
-    explicit FtpTestServer(Security security = Security::Tls);
+    // With fileSizeLimit (bytes, 0: none), the server's processes may write no
+    // larger file: an upload beyond it breaks off mid-way, as when the
+    // connection drops.
+    explicit FtpTestServer(Security security = Security::Tls, std::uintmax_t fileSizeLimit = 0);
     ~FtpTestServer();
 
     static std::string unavailableReason();

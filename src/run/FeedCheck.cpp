@@ -1,0 +1,113 @@
+#include "run/FeedCheck.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace tarnwell::run {
+
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0';
+}
+
+// UTF-16 reduced to one byte per unit: ASCII stays, everything else is "?".
+// Enough to find the markup.
+std::string narrowUtf16(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        const unsigned unit = bigEndian ? (first << 8 | second) : (second << 8 | first);
+        out += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return out;
+}
+
+// Where the tag name `name` (written with its "<" or "</") last begins as a
+// whole name: followed by a blank, ">", "/" or the end of the text (so
+// "<offer" is not "<offers>").
+// npos when it never does.
+std::size_t lastTag(std::string_view text, std::string_view name) {
+    std::size_t from = npos;
+    for (;;) {
+        const std::size_t at = text.rfind(name, from);
+        if (at == npos) return npos;
+        const std::size_t after = at + name.size();
+        // A text that ends right after the name was cut inside that tag.
+        if (after == text.size()) return at;
+        if (const char c = text[after]; isBlank(c) || c == '>' || c == '/') return at;
+        if (at == 0) return npos;
+        from = at - 1;
+    }
+}
+
+// The last end tag "</name>" (blanks allowed before its ">"), or npos.
+std::size_t lastEndTag(std::string_view text, std::string_view name) {
+    const std::string open = "</" + std::string(name);
+    std::size_t from = npos;
+    for (;;) {
+        const std::size_t at = text.rfind(open, from);
+        if (at == npos) return npos;
+        std::size_t i = at + open.size();
+        while (i < text.size() && isBlank(text[i])) ++i;
+        if (i < text.size() && text[i] == '>') return at;
+        if (at == 0) return npos;
+        from = at - 1;
+    }
+}
+
+std::string check(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), isBlank)) return "Пустой файл";
+
+    const std::size_t offer = lastTag(text, "<offer");
+    const std::size_t categories = lastTag(text, "<categories");
+    if (offer == npos && categories == npos)
+        return "Не XML-фид: нет ни предложений <offer>, ни блока <categories>";
+
+    std::string_view root = "yml_catalog";
+    if (lastTag(text, "<yml_catalog") == npos) {
+        if (lastTag(text, "<shop") == npos)
+            return "Не XML-фид: нет корневого элемента <yml_catalog> или <shop>";
+        root = "shop";
+    }
+    const std::size_t end = lastEndTag(text, root);
+    const std::size_t content = offer != npos ? offer : categories;
+    const std::size_t last = categories == npos ? content : std::max(content, categories);
+    if (end == npos || end < last) {
+        return "Неполный файл: нет </" + std::string(root) + "> после последнего " +
+               (offer != npos && offer == last ? "предложения <offer>" : "блока <categories>");
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string FeedDefect(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) return check(narrowUtf16(bytes.substr(2), false));
+    if (bytes.starts_with("\xFE\xFF")) return check(narrowUtf16(bytes.substr(2), true));
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    return check(bytes);
+}
+
+std::string FeedFileDefect(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        const int error = errno;
+        throw std::runtime_error("Cannot open file \"" + path + "\": " + std::strerror(error));
+    }
+    file.seekg(0, std::ios::end);
+    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
+    file.seekg(0);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) throw std::runtime_error("Cannot read file \"" + path + "\"");
+    return FeedDefect(bytes);
+}
+
+}  // namespace tarnwell::run
