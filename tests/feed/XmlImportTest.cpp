@@ -360,12 +360,17 @@ TEST_F(XmlImportTest, SingleQuotedAndParent_idFeedsKeepTheirTree) {
 
 TEST_F(XmlImportTest, OffersWithoutANameAreCalledByTypeVendorAndModel) {
     addSupplier(1, "Models", 1);
-    putFeed(1,
-            "<offers><offer id='1' type='vendor.model'><categoryId>1</categoryId><typePrefix>Стул</typePrefix>"
-            "<vendor>Acme</vendor><model>001017</model></offer>"
-            "<offer id='2'><categoryId>1</categoryId><vendor>Acme</vendor><model> M2</model></offer>"
-            "<offer id='3'><categoryId>1</categoryId><typePrefix>Стол</typePrefix><model>T</model></offer>"
-            "<offer id='4'><categoryId>1</categoryId><name>Named</name><model>ignored</model></offer></offers>");
+    putFeed(
+        1,
+        "<offers><offer id='1' "
+        "type='vendor.model'><categoryId>1</categoryId><typePrefix>Стул</typePrefix>"
+        "<vendor>Acme</vendor><model>001017</model></offer>"
+        "<offer id='2'><categoryId>1</categoryId><vendor>Acme</vendor><model> M2</model></offer>"
+        "<offer "
+        "id='3'><categoryId>1</categoryId><typePrefix>Стол</typePrefix><model>T</model></offer>"
+        "<offer "
+        "id='4'><categoryId>1</categoryId><name>Named</name><model>ignored</model></offer></"
+        "offers>");
     ImportXmlFeeds(*f.ctx);
     EXPECT_EQ(rows("SELECT name FROM product ORDER BY id"),
               (std::vector<std::string>{"Стул Acme 001017", "Acme M2", "Стол T", "Named"}));
