@@ -247,7 +247,7 @@ private:
     bool m_storeStarted = false;
 };
 
-std::string FileNameOf(const std::string& path) {
+std::string fileNameOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -268,7 +268,7 @@ bool FTPSend(const std::string& filePath, const std::string& access, base::RunLo
     detail(" FTPSendPort: " + std::to_string(ftp.port));
     detail(" FTPSendCatalog: " + ftp.folder);
 
-    const std::string fileName = FileNameOf(filePath);
+    const std::string fileName = fileNameOf(filePath);
     logList.AppendLog(" FTPSendFileName: " + fileName + " to " + ftp.host + ftp.folder);
     trace.detail(" Отправка файла по FTP");
 
