@@ -3,7 +3,8 @@
 // in one transaction, plus writing a file of the catalogue's size), and checks
 // the speed and memory targets. It reports; it never fails the build.
 //
-//   run_benchmark [--keep] [--dir DIR] [--repeat K] [N ...]   (default N: 10000 100000)
+//   run_benchmark [--keep] [--dir DIR] [--repeat K] [--broken] [N ...]   (default N: 10000 100000)
+//   --broken: only the 10 MB feed of unclosed offers
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -442,8 +443,32 @@ void report(const std::vector<Figures>& all) {
     }
 }
 
+// A feed of about 10 MB whose offers all lack their end tag (and every other
+// one its </name>): each is one offer's error, and the run stays linear.
+void brokenFeedCase(Launcher& launcher, int port, const fs::path& work) {
+    std::printf("\n=== 10 MB of unclosed offers ===\n");
+    std::string feed =
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<yml_catalog><shop><categories>"
+        "<category id=\"1\">C</category></categories><offers>\r\n";
+    for (std::size_t i = 1; feed.size() < 10'000'000; ++i) {
+        feed += "<offer id=\"" + std::to_string(i) + "\" available=\"true\"><categoryId>1";
+        feed += i % 2 ? "</categoryId><name>Offer</name><price>100</price>\r\n"
+                      : "</categoryId><name>Offer<price>100</price>\r\n";
+    }
+    feed += "</offers></shop></yml_catalog>\r\n";
+    writeSyncedFile(work / "www" / "feed.xml", feed);
+    const fs::path folder = work / "broken" / "run";
+    fs::remove_all(folder.parent_path());
+    prepareProgramFolder(folder, port);
+    const RunFigures run = runProgram(launcher, folder, "broken");
+    std::printf("  feed %.1f MB: %.2f s (CPU %.2f s), peak %.1f MB, %zu offers published\n",
+                static_cast<double>(feed.size()) / kMB, run.process.seconds, run.process.cpuSeconds,
+                static_cast<double>(run.process.maxRssKb) * 1024 / kMB, run.offerLines);
+    std::printf("  %zu error lines in the log\n", run.errorLines);
+}
+
 int usage() {
-    std::cerr << "usage: run_benchmark [--keep] [--dir DIR] [--repeat K] [N ...]\n"
+    std::cerr << "usage: run_benchmark [--keep] [--dir DIR] [--repeat K] [--broken] [N ...]\n"
                  "  N: offers per feed (default 10000 100000); K: repetitions, fastest kept\n";
     return 2;
 }
@@ -456,12 +481,15 @@ int main(int argc, char** argv) {
 
     std::vector<std::size_t> sizes;
     bool keep = false;
+    bool broken = false;
     int repeat = 1;
     fs::path work;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--keep") {
             keep = true;
+        } else if (arg == "--broken") {
+            broken = true;
         } else if (arg == "--dir" && i + 1 < argc) {
             work = argv[++i];
         } else if (arg == "--repeat" && i + 1 < argc) {
@@ -487,12 +515,16 @@ int main(int argc, char** argv) {
         std::vector<Figures> all;
         {
             bench::FeedServer server(work / "www", work / "server.log");
+            if (broken) {
+                brokenFeedCase(launcher, server.port(), work);
+                sizes.clear();
+            }
             for (std::size_t n : sizes) {
                 all.push_back(benchmark(launcher, server.port(), work, n, repeat));
                 if (!keep) fs::remove_all(work / std::to_string(n));
             }
         }
-        report(all);
+        if (!all.empty()) report(all);
         if (!keep)
             fs::remove_all(work);
         else
