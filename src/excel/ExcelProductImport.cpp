@@ -152,6 +152,23 @@ void storePictures(db::Query& q, const import::ProductKey& key, const std::strin
     storePicture(q, key, std::string(base::TrimBlanks(rest)), stored);
 }
 
+// Once per supplier: how many rows held no product number, and the first few
+// of them in the log.
+void reportSkippedRows(import::RunContext& ctx, const ExcelSupplier& supplier,
+                       const std::vector<std::int64_t>& rows) {
+    if (rows.empty()) return;
+    const std::string count = std::to_string(rows.size());
+    ctx.log.AppendMsg("Поставщик: " + supplier.name +
+                      ". Пропущено строк без числового кода товара: " + count);
+    std::string line = " Поставщик: " + supplier.name +
+                       ". Пропущено строк без числового кода товара: " + count + ". Строки: ";
+    constexpr std::size_t kShown = 10;
+    for (std::size_t i = 0; i < rows.size() && i < kShown; ++i)
+        line += (i ? ", " : "") + std::to_string(rows[i]);
+    if (rows.size() > kShown) line += "...";
+    ctx.trace.line(line);
+}
+
 void importRow(import::RunContext& ctx, const ExcelSupplier& supplier, const SheetValues& sheet,
                const ExcelSettings& s, std::int64_t r, std::int64_t number, bool withParameters) {
     db::Query& q = ctx.writing;
@@ -209,6 +226,7 @@ void ImportExcelProducts(import::RunContext& ctx, const ExcelSupplier& supplier,
                        ", а должен быть не меньше 1: параметры товаров не сохраняются");
     }
 
+    std::vector<std::int64_t> skipped;
     db::WriteBatch batch(ctx.connection);
     // Rows above the array hold no product number, so they would be skipped anyway.
     const std::int64_t first = std::max<std::int64_t>(settings.ppRowFirst, 1);
@@ -217,7 +235,12 @@ void ImportExcelProducts(import::RunContext& ctx, const ExcelSupplier& supplier,
         // row (the empty ones at a sheet's end among them) would merge into
         // one nameless product numbered 0, published at price 0.00.
         const auto number = ReadCellKey(sheet, r, settings.ppColSupplierProductId);
-        if (!number) continue;
+        if (!number) {
+            // A blank cell ends nothing worth telling; a text there (a group's
+            // title row, "по запиту") is a row the shop may have expected.
+            if (!text(sheet, r, settings.ppColSupplierProductId).empty()) skipped.push_back(r);
+            continue;
+        }
 
         ctx.writing.close();
         batch.step();
@@ -229,6 +252,7 @@ void ImportExcelProducts(import::RunContext& ctx, const ExcelSupplier& supplier,
     }
     ctx.writing.close();
     batch.finish();
+    reportSkippedRows(ctx, supplier, skipped);
 }
 
 }  // namespace tarnwell::excel

@@ -148,9 +148,12 @@ TEST_F(ExcelImportTest, PriceListBecomesCategoriesProductsGroupsParametersAndPic
                                         "1004|https://img.example.com/mow40.jpg|1",
                                         "1005|https://img.example.com/saw-h.jpg|1"}));
 
-    EXPECT_EQ(f.log.msgLines(), (std::vector<std::string>{"Обрабатываем EXCEL файлы поставщиков",
-                                                          "Поставщик: Инструмент-Опт",
-                                                          "Ошибка. Поставщик: Инструмент-Опт"}));
+    // The row whose product number is a text is told, not dropped silently.
+    EXPECT_EQ(f.log.msgLines(),
+              (std::vector<std::string>{
+                  "Обрабатываем EXCEL файлы поставщиков", "Поставщик: Инструмент-Опт",
+                  "Ошибка. Поставщик: Инструмент-Опт",
+                  "Поставщик: Инструмент-Опт. Пропущено строк без числового кода товара: 1"}));
     EXPECT_EQ(linesStartingWith(" Строк: "), (std::vector<std::string>{"8 Колонок: 3"}));
     EXPECT_EQ(
         linesStartingWith(" TmpStr: "),
@@ -270,7 +273,8 @@ TEST_F(ExcelImportTest, SupplierThatFailsEndsAloneAndTheNextOneIsImported) {
                   "Ошибка. Поставщик: Нет листа", "Поставщик: Без настроек",
                   "Отсутствуют настройки документа для поставщика Без настроек",
                   "Поставщик: Нет файла", "Отсутствуют файл " + f.folder + "absent.xlsx",
-                  "Поставщик: Инструмент-Опт", "Ошибка. Поставщик: Инструмент-Опт"}));
+                  "Поставщик: Инструмент-Опт", "Ошибка. Поставщик: Инструмент-Опт",
+                  "Поставщик: Инструмент-Опт. Пропущено строк без числового кода товара: 1"}));
     const auto errors = linesStartingWith(" Err: ");
     ASSERT_GE(errors.size(), 2u);
     EXPECT_NE(errors[0].find(notAWorkbook), std::string::npos) << errors[0];
