@@ -175,9 +175,18 @@ void importRow(import::RunContext& ctx, const ExcelSupplier& supplier, const She
     const import::ProductKey key{supplier.id, number, std::nullopt};
     import::ProductRow p;
 
-    // Available only when the cell holds exactly "+".
-    p.quantity = text(sheet, r, s.ppColProductQnt) == "+" ? 1 : 0;
-    p.stockStatus = p.quantity;
+    // In stock when the cell holds "+" or a count above 0.
+    if (text(sheet, r, s.ppColProductQnt) == "+") {
+        p.quantity = 1;
+    } else {
+        try {
+            p.quantity =
+                std::max<std::int64_t>(ReadCellInt(sheet, r, s.ppColProductQnt).value_or(0), 0);
+        } catch (const std::exception&) {
+            p.quantity = 0;  // "-", "нет", any other text
+        }
+    }
+    p.stockStatus = p.quantity > 0 ? 1 : 0;
 
     p.variantGroup = ReadCellInt(sheet, r, s.ppColProductGroup).value_or(0);
     if (p.variantGroup > 0) import::StoreVariantGroup(q, supplier.id, p.variantGroup);

@@ -32,7 +32,6 @@ using base::TextAfter;
 using base::TextBefore;
 using base::TextBeforeEither;
 using base::ToSingle;
-using import::ApplyMarkup;
 using import::CategoryMarkup;
 using import::ResolveCategoryMarkup;
 using import::StoreCategory;
@@ -265,12 +264,17 @@ void importOffer(import::RunContext& ctx, std::int64_t supplierId, const std::st
         RawXmlText(readElement(offer, "<currencyId>", "</currencyId>").value);
 
     float price = 0.0f;
+    float coefficient = 1.0f;
     if (const Element priceTag = readElement(offer, "<price>", "</price>"); priceTag.found) {
         price = ToSingle(ParseFloat(NormalizeNumber(priceTag.value)));
-        price = ApplyMarkup(price, markup.rule, markup.disabled, supplierRule, false, ctx.trace);
+        coefficient = import::MarkupCoefficient(price, markup.rule, markup.disabled, supplierRule,
+                                                false, ctx.trace);
+        price = import::ApplyCoefficient(price, coefficient);
     }
     detail(ctx, " ProductPrice: ", FormatFixed2(price));
-    const float oldPrice = priceElement(offer, "<oldprice>", "</oldprice>");
+    // The old price moves with the price, by the same band.
+    const float oldPrice =
+        import::ApplyCoefficient(priceElement(offer, "<oldprice>", "</oldprice>"), coefficient);
     const float vendorPrice = priceElement(offer, "<vendor_price>", "</vendor_price>");
 
     const std::vector<Parameter> parameters = readParameters(offer);

@@ -80,8 +80,8 @@ CategoryMarkup ResolveCategoryMarkup(db::Query& query, std::int64_t supplierId,
     return result;
 }
 
-float ApplyMarkup(float price, const std::string& categoryRule, bool disabled,
-                  const std::string& supplierRule, bool verbose, const base::Trace& trace) {
+float MarkupCoefficient(float price, const std::string& categoryRule, bool disabled,
+                        const std::string& supplierRule, bool verbose, const base::Trace& trace) {
     float coefficient = 1.0f;
     if (disabled) {
         coefficient = -1.0f;
@@ -109,8 +109,18 @@ float ApplyMarkup(float price, const std::string& categoryRule, bool disabled,
             }
         }
     }
+    return coefficient;
+}
+
+float ApplyCoefficient(float price, float coefficient) {
     // float * float is exact in double: the product is rounded once.
     return ToSingle(static_cast<double>(price) * static_cast<double>(coefficient));
+}
+
+float ApplyMarkup(float price, const std::string& categoryRule, bool disabled,
+                  const std::string& supplierRule, bool verbose, const base::Trace& trace) {
+    return ApplyCoefficient(
+        price, MarkupCoefficient(price, categoryRule, disabled, supplierRule, verbose, trace));
 }
 
 }  // namespace tarnwell::import

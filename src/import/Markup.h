@@ -31,4 +31,11 @@ CategoryMarkup ResolveCategoryMarkup(db::Query& query, std::int64_t supplierId,
 float ApplyMarkup(float price, const std::string& categoryRule, bool disabled,
                   const std::string& supplierRule, bool verbose, const base::Trace& trace);
 
+// The coefficient ApplyMarkup multiplies price by, for prices that move with
+// it (an old price follows the band of the price, not a band of its own).
+float MarkupCoefficient(float price, const std::string& categoryRule, bool disabled,
+                        const std::string& supplierRule, bool verbose, const base::Trace& trace);
+// price times coefficient, rounded once to float.
+float ApplyCoefficient(float price, float coefficient);
+
 }  // namespace tarnwell::import

@@ -373,6 +373,29 @@ TEST_F(ExcelImportTest, ParameterRangeFarBeyondTheSheetStoresWhatTheSheetHolds) 
     }
 }
 
+TEST_F(ExcelImportTest, AStockCountAboveZeroIsInStockAsAPlusIs) {
+    const std::string path = workbook("stock.xlsx", {{{"id"}, {1.0}},
+                                                     {{"id", "group", "name", "price", "stock"},
+                                                      {1.0, 1.0, "Плюс", 10.0, "+"},
+                                                      {2.0, 1.0, "Четыре", 10.0, 4.0},
+                                                      {3.0, 1.0, "Текстом", 10.0, "8"},
+                                                      {4.0, 1.0, "Ноль", 10.0, 0.0},
+                                                      {5.0, 1.0, "Минус", 10.0, "-"},
+                                                      {6.0, 1.0, "Пусто", 10.0},
+                                                      {7.0, 1.0, "Нет", 10.0, "нет"},
+                                                      {8.0, 1.0, "Меньше нуля", 10.0, -3.0}}});
+    addSupplier(1, "Склад", path, "1000:1.5;");
+    f.sql(
+        "INSERT INTO supplier_excel_settings (supplier_id, page_category, pc_row_first, "
+        "page_product, pp_row_first, pp_col_supplier_product_id, pp_col_supplier_category_id, "
+        "pp_col_product_name, pp_col_product_price, pp_col_product_qnt, pp_parameter_col_first, "
+        "pp_parameter_col_last) VALUES (1, 1, 2, 2, 2, 1, 2, 3, 4, 5, 1, 0)");
+    run();
+    EXPECT_EQ(rows("SELECT name, qnt, stock_status FROM product ORDER BY supplier_prod_id"),
+              (std::vector<std::string>{"Плюс|1|1", "Четыре|4|1", "Текстом|8|1", "Ноль|0|0",
+                                        "Минус|0|0", "Пусто|0|0", "Нет|0|0", "Меньше нуля|0|0"}));
+}
+
 TEST_F(ExcelImportTest, DebugAddsTheDetailLinesOfEachSheetAndRow) {
     const std::string path =
         workbook("debug.xlsx",

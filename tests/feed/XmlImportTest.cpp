@@ -376,5 +376,21 @@ TEST_F(XmlImportTest, OffersWithoutANameAreCalledByTypeVendorAndModel) {
               (std::vector<std::string>{"Стул Acme 001017", "Acme M2", "Стол T", "Named"}));
 }
 
+TEST_F(XmlImportTest, TheOldPriceMovesWithThePriceByItsBand) {
+    addSupplier(1, "Old", 1, "100000:1.2;1000:1.5;");
+    putFeed(1,
+            "<offers><offer id='1'><categoryId>1</categoryId><name>A</name><price>800</price>"
+            "<oldprice>1200</oldprice></offer><offer id='2'><categoryId>1</categoryId>"
+            "<name>B</name><price>48332</price><oldprice>31999</oldprice></offer>"
+            "<offer id='3'><categoryId>1</categoryId><name>C</name><price>5</price></offer>"
+            "</offers>");
+    ImportXmlFeeds(*f.ctx);
+    // 1200 lies in another band than 800, yet both move by 800's coefficient.
+    EXPECT_EQ(
+        rows("SELECT name, printf('%.2f', price), printf('%.2f', oldprice) FROM product "
+             "ORDER BY id"),
+        (std::vector<std::string>{"A|1200.00|1800.00", "B|57998.40|38398.80", "C|7.50|0.00"}));
+}
+
 }  // namespace
 }  // namespace tarnwell::feed
