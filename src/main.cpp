@@ -19,6 +19,7 @@
 #include "gui/TF_Main.h"
 #include "run/ProcessPrices.h"
 #include "run/Program.h"
+#include "run/ShopFolder.h"
 
 namespace {
 
@@ -27,16 +28,28 @@ constexpr const char* kUsage =
     "  tarnwell [--folder DIR]         the main window; DIR as for --run\n"
     "  tarnwell --run [--folder DIR] [--wait]\n"
     "                                  one processing run without a window; DIR holds\n"
-    "                                  Data.db3 and tarnwell.ini (default: the program's folder).\n"
+    "                                  Data.db3 and tarnwell.ini (default: see --where).\n"
     "                                  One run per folder at a time: while another run works\n"
     "                                  on DIR this one stops at once (\"Обработка уже идёт\",\n"
     "                                  exit 1), or with --wait waits for it to end\n"
     "  tarnwell --init DIR             create DIR with a new Data.db3 and its tmp folder\n"
+    "  tarnwell --where                show the shop folder the program would use, and why\n"
     "  tarnwell --help                 show this help\n"
     "  tarnwell --version              show the version\n"
+    "The shop folder: --folder DIR; else the program's folder when Data.db3 lies there;\n"
+    "else $XDG_DATA_HOME/tarnwell (~/.local/share/tarnwell), made on first use.\n"
     "Exit status of --run: 0 the catalogue was made (and uploaded, with EnFTP),\n"
     "1 the run ended otherwise (another run was under way, the catalogue was not\n"
     "made, the upload failed), 2 start-up failed or the arguments are wrong.\n";
+
+// The shop folder for folderArgument, made when it is the user's own and new.
+std::string shopFolder(const std::optional<std::string>& folderArgument) {
+    const auto folder =
+        tarnwell::run::FindShopFolder(folderArgument, tarnwell::run::ExecutableFolder());
+    if (tarnwell::run::PrepareShopFolder(folder))
+        std::cout << "Создана папка магазина: " << folder.path << std::endl;
+    return folder.path;
+}
 
 int usageError() {
     std::cerr << kUsage;
@@ -63,8 +76,11 @@ int runOnce(std::string folder, bool wait) {
         return 2;
     }
     tarnwell::run::Program program;
-    program.log().setMessageListener(
-        [](const std::string& line) { std::cout << line << std::endl; });
+    // Errors to standard error, the rest to standard output: a timer's journal
+    // keeps both apart.
+    program.log().setMessageListener([](const std::string& line) {
+        (line.starts_with("Ошибка") ? std::cerr : std::cout) << line << std::endl;
+    });
     try {
         program.startUp(folder);
     } catch (const std::exception& e) {
@@ -117,7 +133,13 @@ int main(int argc, char** argv) {
             std::cout << "Создана папка программы: " << args[1] << "\n";
             return 0;
         }
-        if (args.empty()) return showMainWindow(argc, argv, tarnwell::run::ExecutableFolder());
+        if (args.size() == 1 && args[0] == "--where") {
+            const auto folder =
+                tarnwell::run::FindShopFolder(std::nullopt, tarnwell::run::ExecutableFolder());
+            std::cout << folder.path << "\n" << folder.reason << "\n";
+            return 0;
+        }
+        if (args.empty()) return showMainWindow(argc, argv, shopFolder(std::nullopt));
         if (args.size() == 2 && args[0] == "--folder") return showMainWindow(argc, argv, args[1]);
         if (!args.empty() && args[0] == "--run") {
             std::optional<std::string> folder;
@@ -130,7 +152,7 @@ int main(int argc, char** argv) {
                 else
                     return usageError();
             }
-            return runOnce(folder.value_or(tarnwell::run::ExecutableFolder()), wait);
+            return runOnce(shopFolder(folder), wait);
         }
     } catch (const std::exception& e) {
         std::cerr << "tarnwell: " << e.what() << "\n";
