@@ -7,6 +7,7 @@ packages=(
   libcurl4-openssl-dev libzip-dev libexpat1-dev libfreexl-dev
   qt6-base-dev fonts-dejavu-core
   python3 python3-openpyxl python3-xlwt openssl vsftpd libxml2-utils clang-format
+  dpkg-dev desktop-file-utils man-db
 )
 missing=()
 for p in "${packages[@]}"; do
