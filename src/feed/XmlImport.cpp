@@ -240,8 +240,11 @@ void importOffer(import::RunContext& ctx, std::int64_t supplierId, const std::st
     }
 
     // No test that the element exists: without it the cut yields no number.
-    const std::int32_t categoryId =
-        ParseInt(TextBefore(TextAfter(TextAfter(offer, "<categoryId"), ">"), "</categoryId>"));
+    // An empty element is an offer outside every category: stored, but with
+    // no category to publish it in.
+    const std::string_view categoryText = base::TrimBlanks(
+        TextBefore(TextAfter(TextAfter(offer, "<categoryId"), ">"), "</categoryId>"));
+    const std::int32_t categoryId = categoryText.empty() ? 0 : ParseInt(categoryText);
     const CategoryMarkup markup = ResolveCategoryMarkup(q, supplierId, categoryId, false);
 
     const std::string vendor = plainElement(offer, "<vendor>", "</vendor>", "<brend>", "</brend>");

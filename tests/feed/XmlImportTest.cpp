@@ -347,14 +347,15 @@ TEST_F(XmlImportTest, SingleQuotedAndParent_idFeedsKeepTheirTree) {
             "<category parent_id = '3' id = '4'>Child</category>"
             "<category id='0'>Zero</category></categories><offers>"
             "<offer available='false' id='A-1' group_id='8'><categoryId>4</categoryId>"
-            "<name>N</name><param name='Цвет'>red</param></offer></offers>");
+            "<name>N</name><param name='Цвет'>red</param></offer>"
+            "<offer id='B-2'><categoryId> </categoryId><name>No category</name></offer></offers>");
     ImportXmlFeeds(*f.ctx);
     EXPECT_EQ(
         rows("SELECT supplier_cat_id, supplier_parent_cat_id, name FROM category ORDER BY id"),
         (std::vector<std::string>{"3|0|Root", "4|3|Child", "0|0|Zero"}));
     EXPECT_EQ(rows("SELECT supplier_prod_id_code, supplier_prod_id, supplier_group_id, qnt, "
-                   "stock_status FROM product"),
-              (std::vector<std::string>{"A-1|1|8|0|0"}));
+                   "stock_status FROM product ORDER BY id"),
+              (std::vector<std::string>{"A-1|1|8|0|0", "B-2|2|0|0|-1"}));
     EXPECT_EQ(rows("SELECT name, value FROM parameter"), (std::vector<std::string>{"Цвет|red"}));
 }
 
