@@ -99,7 +99,10 @@ void Query::exec(Sql&& sql) {
     }
 
     const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW && isSelect(m_last.pattern())) {
+    // An INSERT ... RETURNING has made its change at the first step; its row
+    // is read like a SELECT's.
+    if (rc == SQLITE_ROW &&
+        (isSelect(m_last.pattern()) || m_last.pattern().find(" RETURNING ") != std::string::npos)) {
         m_current = stmt;
         m_hasRow = true;
         return;

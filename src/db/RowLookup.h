@@ -20,17 +20,20 @@ inline std::int64_t LookUpId(Query& query, Sql sql) {
     return id;
 }
 
-// Upsert by lookup: the id of the row that select() finds, after insert() has
-// added it when it was missing (0 when even then none is found). Both return
-// the statement to run.
+struct FoundRow {
+    std::int64_t id = 0;    // 0: none found and none made
+    bool inserted = false;  // made just now, with the values the insert gave it
+};
+
+// Upsert by lookup: the row that select() finds, or the one insert() adds when
+// it is missing. Both return the statement to run; the insert's id comes back
+// through " RETURNING id", so a new row costs no second lookup.
 template <typename Select, typename Insert>
-std::int64_t FindOrInsert(Query& query, Select select, Insert insert) {
-    std::int64_t id = LookUpId(query, select());
-    if (id == 0) {
-        query.exec(insert());
-        id = LookUpId(query, select());
-    }
-    return id;
+FoundRow FindOrInsert(Query& query, Select select, Insert insert) {
+    if (const std::int64_t id = LookUpId(query, select())) return {id, false};
+    Sql sql = insert();
+    sql << " RETURNING id";
+    return {LookUpId(query, std::move(sql)), true};
 }
 
 }  // namespace tarnwell::db

@@ -15,6 +15,7 @@
 #include "db/Sql.h"
 #include "db/WriteBatch.h"
 #include "excel/ExcelImport.h"
+#include "import/CategoryMarkups.h"
 #include "import/Markup.h"
 #include "import/ProductRows.h"
 #include "import/RunContext.h"
@@ -169,8 +170,9 @@ void reportSkippedRows(import::RunContext& ctx, const ExcelSupplier& supplier,
     ctx.trace.line(line);
 }
 
-void importRow(import::RunContext& ctx, const ExcelSupplier& supplier, const SheetValues& sheet,
-               const ExcelSettings& s, std::int64_t r, std::int64_t number, bool withParameters) {
+void importRow(import::RunContext& ctx, import::CategoryMarkups& markups,
+               const ExcelSupplier& supplier, const SheetValues& sheet, const ExcelSettings& s,
+               std::int64_t r, std::int64_t number, bool withParameters) {
     db::Query& q = ctx.writing;
     const import::ProductKey key{supplier.id, number, std::nullopt};
     import::ProductRow p;
@@ -192,8 +194,7 @@ void importRow(import::RunContext& ctx, const ExcelSupplier& supplier, const She
     if (p.variantGroup > 0) import::StoreVariantGroup(q, supplier.id, p.variantGroup);
 
     p.category = ReadCellInt(sheet, r, s.ppColSupplierCategoryId).value_or(0);
-    const import::CategoryMarkup markup =
-        import::ResolveCategoryMarkup(q, supplier.id, p.category, true);
+    const import::CategoryMarkup& markup = markups.of(p.category);
     p.disabled = markup.disabled;
 
     p.name = text(sheet, r, s.ppColProductName);
@@ -236,6 +237,7 @@ void ImportExcelProducts(import::RunContext& ctx, const ExcelSupplier& supplier,
     }
 
     std::vector<std::int64_t> skipped;
+    import::CategoryMarkups markups(ctx.writing, supplier.id, true);
     db::WriteBatch batch(ctx.connection);
     // Rows above the array hold no product number, so they would be skipped anyway.
     const std::int64_t first = std::max<std::int64_t>(settings.ppRowFirst, 1);
@@ -254,7 +256,7 @@ void ImportExcelProducts(import::RunContext& ctx, const ExcelSupplier& supplier,
         ctx.writing.close();
         batch.step();
         try {
-            importRow(ctx, supplier, sheet, settings, r, *number, withParameters);
+            importRow(ctx, markups, supplier, sheet, settings, r, *number, withParameters);
         } catch (const std::exception& e) {
             errors.item(". Строка: ", std::to_string(r), e);
         }

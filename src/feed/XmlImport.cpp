@@ -13,6 +13,7 @@
 #include "feed/FeedElements.h"
 #include "feed/FeedText.h"
 #include "feed/XmlValue.h"
+#include "import/CategoryMarkups.h"
 #include "import/CategoryRows.h"
 #include "import/Markup.h"
 #include "import/ProductRows.h"
@@ -33,7 +34,6 @@ using base::TextBefore;
 using base::TextBeforeEither;
 using base::ToSingle;
 using import::CategoryMarkup;
-using import::ResolveCategoryMarkup;
 using import::StoreCategory;
 
 namespace {
@@ -185,7 +185,7 @@ std::vector<std::string> readPictures(std::string_view offer) {
 void storePictures(db::Query& q, const import::ProductKey& key,
                    const std::vector<std::string>& links) {
     for (const std::string& link : links) {
-        const std::int64_t row = db::FindOrInsert(
+        const db::FoundRow found = db::FindOrInsert(
             q,
             [&] {
                 db::Sql s("SELECT id FROM picture WHERE supplier_id=");
@@ -204,7 +204,8 @@ void storePictures(db::Query& q, const import::ProductKey& key,
                 s.quoted(link) << ", 1)";
                 return s;
             });
-        if (row > 0) {
+        if (found.id > 0 && !found.inserted) {
+            const std::int64_t row = found.id;
             db::Sql s("UPDATE picture SET en=1 WHERE id=");
             s.integer(row);
             q.exec(std::move(s));
@@ -212,8 +213,8 @@ void storePictures(db::Query& q, const import::ProductKey& key,
     }
 }
 
-void importOffer(import::RunContext& ctx, std::int64_t supplierId, const std::string& supplierRule,
-                 const ListElement& element) {
+void importOffer(import::RunContext& ctx, import::CategoryMarkups& markups, std::int64_t supplierId,
+                 const std::string& supplierRule, const ListElement& element) {
     if (!element.closed) throw std::runtime_error("Нет закрывающего тега </offer>");
     db::Query& q = ctx.writing;
     const std::string_view offer = element.whole;
@@ -245,7 +246,7 @@ void importOffer(import::RunContext& ctx, std::int64_t supplierId, const std::st
     const std::string_view categoryText = base::TrimBlanks(
         TextBefore(TextAfter(TextAfter(offer, "<categoryId"), ">"), "</categoryId>"));
     const std::int32_t categoryId = categoryText.empty() ? 0 : ParseInt(categoryText);
-    const CategoryMarkup markup = ResolveCategoryMarkup(q, supplierId, categoryId, false);
+    const CategoryMarkup& markup = markups.of(categoryId);
 
     const std::string vendor = plainElement(offer, "<vendor>", "</vendor>", "<brend>", "</brend>");
     const std::string name = offerName(offer, vendor);
@@ -308,11 +309,12 @@ void importOffers(import::RunContext& ctx, std::int64_t supplierId, const std::s
                   std::string_view text, import::SupplierErrors& errors) {
     std::string_view block = TextBefore(TextAfter(text, "<offers>"), "</offers>");
     db::WriteBatch batch(ctx.connection);
+    import::CategoryMarkups markups(ctx.writing, supplierId, false);
     while (const auto offer = NextListElement(block, "offer")) {
         ctx.writing.close();
         batch.step();
         try {
-            importOffer(ctx, supplierId, supplierRule, *offer);
+            importOffer(ctx, markups, supplierId, supplierRule, *offer);
         } catch (const std::exception& e) {
             errors.item(". Товар: ", idText(*offer), e);
         }

@@ -8,14 +8,14 @@ namespace tarnwell::import {
 
 std::int64_t StoreCategory(db::Query& query, std::int64_t supplierId, std::int64_t number,
                            std::int64_t parentNumber, const std::string& name,
-                           const std::function<void(std::int64_t)>& found) {
+                           const std::function<void(std::int64_t)>& onFound) {
     auto select = [&] {
         db::Sql s("SELECT id FROM category WHERE supplier_id=");
         s.integer(supplierId) << " AND supplier_cat_id=";
         s.integer(number);
         return s;
     };
-    const std::int64_t row = db::FindOrInsert(query, select, [&] {
+    const db::FoundRow found = db::FindOrInsert(query, select, [&] {
         db::Sql s(
             "INSERT INTO category (supplier_id, supplier_cat_id, supplier_parent_cat_id, name, en) "
             "VALUES (");
@@ -25,8 +25,10 @@ std::int64_t StoreCategory(db::Query& query, std::int64_t supplierId, std::int64
         s.quoted(name) << ", 1)";
         return s;
     });
-    if (row != 0 && found) found(row);
-    if (row > 0) {
+    const std::int64_t row = found.id;
+    if (row != 0 && onFound) onFound(row);
+    // A row inserted just now already holds these values.
+    if (row > 0 && !found.inserted) {
         db::Sql s("UPDATE category SET supplier_parent_cat_id=");
         s.integer(parentNumber) << ", name=";
         s.quoted(name) << ", en=1 WHERE id=";

@@ -28,7 +28,7 @@ void AppendProductKey(db::Sql& s, const ProductKey& key) {
 }
 
 void StoreProduct(db::Query& q, const ProductKey& key, const ProductRow& p) {
-    const std::int64_t row = db::FindOrInsert(
+    const db::FoundRow found = db::FindOrInsert(
         q,
         [&] {
             db::Sql s("SELECT id FROM product WHERE supplier_id=");
@@ -55,11 +55,13 @@ void StoreProduct(db::Query& q, const ProductKey& key, const ProductRow& p) {
             s << ", ";
             appendPrice(s, p.vendorPrice);
             s << ", ";
-            s.integer(p.quantity) << ", 1, ";
+            s.integer(p.quantity) << ", " << base::FlagText(!p.disabled) << ", ";
             s.integer(p.stockStatus) << ")";
             return s;
         });
-    if (row > 0) {
+    // A row inserted just now already holds these values.
+    if (found.id > 0 && !found.inserted) {
+        const std::int64_t row = found.id;
         db::Sql s("UPDATE product SET supplier_category_id=");
         s.integer(p.category) << ",supplier_group_id=";
         s.integer(p.variantGroup) << ", name=";
@@ -82,7 +84,7 @@ void StoreProduct(db::Query& q, const ProductKey& key, const ProductRow& p) {
 
 void StoreParameter(db::Query& q, const ProductKey& key, const std::string& name,
                     const std::string& value) {
-    const std::int64_t row = db::FindOrInsert(
+    const db::FoundRow found = db::FindOrInsert(
         q,
         [&] {
             db::Sql s("SELECT id FROM parameter WHERE supplier_id=");
@@ -102,7 +104,9 @@ void StoreParameter(db::Query& q, const ProductKey& key, const std::string& name
             s.quoted(value) << ", 1)";
             return s;
         });
-    if (row > 0) {
+    // A row inserted just now already holds these values.
+    if (found.id > 0 && !found.inserted) {
+        const std::int64_t row = found.id;
         db::Sql s("UPDATE parameter SET value=");
         s.quoted(value) << ", en=1 WHERE id=";
         s.integer(row);
@@ -111,7 +115,7 @@ void StoreParameter(db::Query& q, const ProductKey& key, const std::string& name
 }
 
 void StoreVariantGroup(db::Query& q, std::int64_t supplierId, std::int64_t group) {
-    const std::int64_t row = db::FindOrInsert(
+    const db::FoundRow found = db::FindOrInsert(
         q,
         [&] {
             db::Sql s("SELECT id FROM productgroup WHERE supplier_id=");
@@ -125,7 +129,9 @@ void StoreVariantGroup(db::Query& q, std::int64_t supplierId, std::int64_t group
             s.integer(group) << ", 1)";
             return s;
         });
-    if (row > 0) {
+    // A row inserted just now already holds these values.
+    if (found.id > 0 && !found.inserted) {
+        const std::int64_t row = found.id;
         db::Sql s("UPDATE productgroup SET en=1 WHERE id=");
         s.integer(row);
         q.exec(std::move(s));

@@ -43,8 +43,7 @@ struct ProductRow {
     bool disabled = false;  // its category's markup is "-1"
 };
 
-// Also updated right after the insert: that is where a disabled category's
-// product gets en = 0.
+// A product of a disabled category is stored with en = 0.
 void StoreProduct(db::Query& query, const ProductKey& key, const ProductRow& product);
 void StoreParameter(db::Query& query, const ProductKey& key, const std::string& name,
                     const std::string& value);

@@ -432,11 +432,7 @@ TEST_F(ExcelImportTest, DebugAddsTheDetailLinesOfEachSheetAndRow) {
         "INSERT INTO product (supplier_id, supplier_category_id, supplier_prod_id, "
         "supplier_group_id, name, vendor, vendor_code, description, currency, price, oldprice, "
         "vendor_price, qnt, en, stock_status) VALUES (1, 7, 1, 0, 'Товар', '', '', '', '', "
-        "15.000, 0, 0, 0, 1, 0)",
-        "SELECT id FROM product WHERE supplier_id=1 AND supplier_prod_id=1",
-        "UPDATE product SET supplier_category_id=7,supplier_group_id=0, name='Товар', vendor='', "
-        "vendor_code='', description='', currency='', price=15.000, oldprice=0, vendor_price=0, "
-        "qnt=0, en=1, stock_status=0 WHERE id=1"};
+        "15.000, 0, 0, 0, 1, 0) RETURNING id"};
     EXPECT_NE(std::search(statements.begin(), statements.end(), expected.begin(), expected.end()),
               statements.end());
 }

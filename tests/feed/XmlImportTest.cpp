@@ -209,15 +209,13 @@ TEST_F(XmlImportTest, DebugTracesEveryStatementAsComposedText) {
         " SupplierCatID: 5",
         " SupplierCatName: Кат'с",
         " SQL: SELECT id FROM category WHERE supplier_id=1 AND supplier_cat_id=5",
+        // A new row's id comes back from its INSERT, and it needs no update.
         " SQL: INSERT INTO category (supplier_id, supplier_cat_id, supplier_parent_cat_id, name, "
-        "en) VALUES (1, 5, 0, 'Кат''с', 1)",
-        " SQL: SELECT id FROM category WHERE supplier_id=1 AND supplier_cat_id=5",
+        "en) VALUES (1, 5, 0, 'Кат''с', 1) RETURNING id",
         " CatID: 1",
-        " SQL: UPDATE category SET supplier_parent_cat_id=0, name='Кат''с', en=1 WHERE id=1",
         " SQL: SELECT id FROM productgroup WHERE supplier_id=1 AND supplier_group_id=9",
-        " SQL: INSERT INTO productgroup (supplier_id, supplier_group_id, en) VALUES (1, 9, 1)",
-        " SQL: SELECT id FROM productgroup WHERE supplier_id=1 AND supplier_group_id=9",
-        " SQL: UPDATE productgroup SET en=1 WHERE id=1",
+        " SQL: INSERT INTO productgroup (supplier_id, supplier_group_id, en) VALUES (1, 9, 1) "
+        "RETURNING id",
         " SQL: SELECT supplier_parent_cat_id, margin FROM category WHERE supplier_id=1 AND "
         "supplier_cat_id=5",
         " GroupMarginRule: 0",
@@ -228,21 +226,13 @@ TEST_F(XmlImportTest, DebugTracesEveryStatementAsComposedText) {
         "supplier_prod_id_code,supplier_group_id, name, vendor, vendor_code, description, "
         "currency, "
         "price, oldprice, vendor_price, qnt, en, stock_status) VALUES (1, 5, 123, 'A-123',9, "
-        "'Name', 'Vendor', 'VC', 'Desc', 'UAH', 150.000, 0.000, 0.000, 1, 1, 1)",
-        " SQL: SELECT id FROM product WHERE " + key,
-        " SQL: UPDATE product SET supplier_category_id=5,supplier_group_id=9, name='Name', "
-        "vendor='Vendor', vendor_code='VC', description='Desc', currency='UAH', price=150.000, "
-        "oldprice=0.000, vendor_price=0.000, qnt=1, en=1, stock_status=1 WHERE id=1",
+        "'Name', 'Vendor', 'VC', 'Desc', 'UAH', 150.000, 0.000, 0.000, 1, 1, 1) RETURNING id",
         " SQL: SELECT id FROM parameter WHERE " + key + " AND name='Цвет'",
         " SQL: INSERT INTO parameter (supplier_id, supplier_prod_id, supplier_prod_id_code, name, "
-        "value, en) VALUES (1, 123, 'A-123','Цвет', 'Red', 1)",
-        " SQL: SELECT id FROM parameter WHERE " + key + " AND name='Цвет'",
-        " SQL: UPDATE parameter SET value='Red', en=1 WHERE id=1",
+        "value, en) VALUES (1, 123, 'A-123','Цвет', 'Red', 1) RETURNING id",
         " SQL: SELECT id FROM picture WHERE " + key + " AND link='http://x/1.jpg'",
         " SQL: INSERT INTO picture (supplier_id, supplier_prod_id, supplier_prod_id_code, link, "
-        "en) VALUES (1, 123, 'A-123', 'http://x/1.jpg', 1)",
-        " SQL: SELECT id FROM picture WHERE " + key + " AND link='http://x/1.jpg'",
-        " SQL: UPDATE picture SET en=1 WHERE id=1",
+        "en) VALUES (1, 123, 'A-123', 'http://x/1.jpg', 1) RETURNING id",
     };
     EXPECT_EQ(f.logTexts(), expected);
 }
