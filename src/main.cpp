@@ -24,12 +24,15 @@ namespace {
 constexpr const char* kUsage =
     "Usage:\n"
     "  tarnwell [--folder DIR]         the main window; DIR as for --run\n"
-    "  tarnwell --run [--folder DIR]   one processing run without a window; DIR holds\n"
-    "                                  Data.db3 and tarnwell.ini (default: the program's folder)\n"
+    "  tarnwell --run [--folder DIR] [--force]\n"
+    "                                  one processing run without a window; DIR holds\n"
+    "                                  Data.db3 and tarnwell.ini (default: the program's folder);\n"
+    "                                  --force publishes a catalogue the safety gate would stop\n"
     "  tarnwell --init DIR             create DIR with a new Data.db3 and its tmp folder\n"
     "  tarnwell --help                 show this help\n"
     "  tarnwell --version              show the version\n"
-    "Exit status of --run: 0 the catalogue was made, 1 the run ended otherwise,\n"
+    "Exit status of --run: 0 the catalogue was made and published, 1 the run ended\n"
+    "otherwise (the safety gate kept it aside as YML_rejected.xml, among others),\n"
     "2 start-up failed or the arguments are wrong.\n";
 
 int usageError() {
@@ -37,7 +40,7 @@ int usageError() {
     return 2;
 }
 
-int runOnce(const std::string& folder) {
+int runOnce(const std::string& folder, const tarnwell::run::RunOptions& options) {
     tarnwell::run::Program program;
     program.log().setMessageListener(
         [](const std::string& line) { std::cout << line << std::endl; });
@@ -54,7 +57,7 @@ int runOnce(const std::string& folder) {
         return 2;
     }
     const auto outcome = tarnwell::run::RunWorker(program.folder(), program.log(),
-                                                  program.settings(), program.http());
+                                                  program.settings(), program.http(), options);
     try {
         program.saveLogs();
     } catch (const std::exception& e) {
@@ -97,13 +100,16 @@ int main(int argc, char** argv) {
         if (args.size() == 2 && args[0] == "--folder") return showMainWindow(argc, argv, args[1]);
         if (!args.empty() && args[0] == "--run") {
             std::optional<std::string> folder;
+            tarnwell::run::RunOptions options;
             for (std::size_t i = 1; i < args.size(); ++i) {
                 if (args[i] == "--folder" && i + 1 < args.size() && !folder)
                     folder = args[++i];
+                else if (args[i] == "--force" && !options.force)
+                    options.force = true;
                 else
                     return usageError();
             }
-            return runOnce(folder.value_or(tarnwell::run::ExecutableFolder()));
+            return runOnce(folder.value_or(tarnwell::run::ExecutableFolder()), options);
         }
     } catch (const std::exception& e) {
         std::cerr << "tarnwell: " << e.what() << "\n";
