@@ -82,7 +82,7 @@ void RejectCatalogue(import::RunContext& ctx, const GateVerdict& verdict) {
         ctx.log.AppendMsg(text);
         ctx.log.AppendLog(" " + text);
     };
-    say("Каталог не опубликован: в нём намного меньше товаров, чем в опубликованном");
+    say("Каталог не опубликован: в нём пропали товары, опубликованные в прошлый раз");
     for (const auto& line : verdict.problems) say(line);
     say(std::string("Новый каталог сохранён как ") + kRejectedCatalogue +
         "; опубликованный YML_for_import.xml не изменён и не отправлен");
@@ -95,8 +95,8 @@ void ReportForcedPublication(import::RunContext& ctx, const GateVerdict& verdict
         ctx.log.AppendMsg(text);
         ctx.log.AppendLog(" " + text);
     };
-    say("Каталог публикуется по требованию, хотя в нём намного меньше товаров, чем в "
-        "опубликованном");
+    say("Каталог публикуется по требованию, хотя в нём пропали товары, опубликованные в прошлый "
+        "раз");
     for (const auto& line : verdict.problems) say(line);
 }
 

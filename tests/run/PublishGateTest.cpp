@@ -138,8 +138,8 @@ TEST_P(GateDropTest, PublishesOrKeepsTheCatalogueAside) {
         EXPECT_EQ(published(), firstCatalogue) << "the published catalogue stays as it was";
         EXPECT_EQ(countOf(readFile(m_folder + "YML_rejected.xml"), "<offer "), c.after);
         EXPECT_FALSE(hasLine(msg, "Обработка завершена"));
-        EXPECT_TRUE(hasLine(
-            msg, "Каталог не опубликован: в нём намного меньше товаров, чем в опубликованном"));
+        EXPECT_TRUE(
+            hasLine(msg, "Каталог не опубликован: в нём пропали товары, опубликованные в прошлый раз"));
         EXPECT_TRUE(hasLine(msg, "Поставщик: Альфа. Товаров: 10 → " + std::to_string(c.after)));
         EXPECT_TRUE(hasLine(msg,
                             "Опубликовать всё равно: кнопка «Опубликовать всё равно» в окне "
