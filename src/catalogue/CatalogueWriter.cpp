@@ -156,9 +156,8 @@ public:
             if (!FitToSell(offer.name, offer.price)) {
                 ++tally.row.unfit;
                 if (tally.examples.size() < kUnfitExamples)
-                    tally.examples.push_back(offer.code.empty()
-                                                 ? std::to_string(offer.supplierProdId)
-                                                 : offer.code);
+                    tally.examples.push_back(
+                        offer.code.empty() ? std::to_string(offer.supplierProdId) : offer.code);
                 continue;
             }
             ++tally.row.published;

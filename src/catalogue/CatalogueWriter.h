@@ -19,9 +19,9 @@ namespace tarnwell::catalogue {
 struct SupplierTally {
     std::int64_t supplierId = 0;
     std::string name;
-    bool enabled = false;     // the user's switch in the supplier list
+    bool enabled = false;  // the user's switch in the supplier list
     std::int64_t published = 0;
-    std::int64_t unfit = 0;   // enabled offers left out: no name, or no usable price
+    std::int64_t unfit = 0;  // enabled offers left out: no name, or no usable price
 };
 
 // What a written catalogue holds: every supplier of the database (by id) and

@@ -46,9 +46,9 @@ void bindText(sqlite3_stmt* stmt, int index, const std::string& value) {
 
 PublishedState LoadPublishedState(Connection& connection) {
     PublishedState state;
-    Stmt suppliers =
-        prepare(connection, "SELECT supplier_id, name, offers FROM published_supplier ORDER BY "
-                            "supplier_id");
+    Stmt suppliers = prepare(connection,
+                             "SELECT supplier_id, name, offers FROM published_supplier ORDER BY "
+                             "supplier_id");
     int rc;
     while ((rc = sqlite3_step(suppliers.get())) == SQLITE_ROW) {
         state.suppliers.push_back({sqlite3_column_int64(suppliers.get(), 0),
@@ -57,9 +57,10 @@ PublishedState LoadPublishedState(Connection& connection) {
     }
     if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(connection.handle()));
 
-    Stmt offers = prepare(connection,
-                          "SELECT supplier_id, supplier_prod_id, supplier_prod_id_code, name, price "
-                          "FROM published_offer ORDER BY rowid");
+    Stmt offers =
+        prepare(connection,
+                "SELECT supplier_id, supplier_prod_id, supplier_prod_id_code, name, price "
+                "FROM published_offer ORDER BY rowid");
     while ((rc = sqlite3_step(offers.get())) == SQLITE_ROW) {
         state.offers.push_back({sqlite3_column_int64(offers.get(), 0),
                                 sqlite3_column_int64(offers.get(), 1), text(offers.get(), 2),
@@ -75,8 +76,9 @@ void StorePublishedState(Connection& connection, const PublishedState& state) {
     try {
         connection.execRaw("DELETE FROM published_supplier");
         connection.execRaw("DELETE FROM published_offer");
-        Stmt supplier = prepare(
-            connection, "INSERT INTO published_supplier (supplier_id, name, offers) VALUES (?, ?, ?)");
+        Stmt supplier =
+            prepare(connection,
+                    "INSERT INTO published_supplier (supplier_id, name, offers) VALUES (?, ?, ?)");
         for (const auto& s : state.suppliers) {
             sqlite3_bind_int64(supplier.get(), 1, s.supplierId);
             bindText(supplier.get(), 2, s.name);

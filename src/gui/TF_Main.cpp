@@ -298,8 +298,8 @@ void TF_Main::TimerAutoTimer() {
 void TF_Main::showRunActions() {
     const bool running = Running.load();
     std::error_code ec;
-    B_Report->setEnabled(
-        !running && std::filesystem::exists(m_program.folder() + run::kReportFile, ec));
+    B_Report->setEnabled(!running &&
+                         std::filesystem::exists(m_program.folder() + run::kReportFile, ec));
     B_Force->setVisible(!running && m_lastRunRejected.load());
 }
 

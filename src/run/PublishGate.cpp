@@ -26,8 +26,8 @@ std::string countsLine(const Counts& c) {
 
 }  // namespace
 
-GateVerdict CheckPublishGate(const db::PublishedState& last,
-                             const catalogue::CatalogueSummary& now, int maxDrop) {
+GateVerdict CheckPublishGate(const db::PublishedState& last, const catalogue::CatalogueSummary& now,
+                             int maxDrop) {
     GateVerdict verdict;
     if (maxDrop <= 0 || last.empty()) return verdict;
 
@@ -51,14 +51,14 @@ GateVerdict CheckPublishGate(const db::PublishedState& last,
     for (const auto& [id, c] : bySupplier)
         if (c.before > 0 && c.now == 0 && c.enabled) vanished = true;
     // Whole numbers: more than maxDrop percent lost.
-    const bool tooSmall = totalNow < totalBefore &&
-                          (totalBefore - totalNow) * 100 > static_cast<std::int64_t>(maxDrop) *
-                                                               totalBefore;
+    const bool tooSmall =
+        totalNow < totalBefore &&
+        (totalBefore - totalNow) * 100 > static_cast<std::int64_t>(maxDrop) * totalBefore;
     if (!vanished && !tooSmall) return verdict;
 
     verdict.passed = false;
-    std::string total = "Товаров в каталоге: " + std::to_string(totalBefore) + " → " +
-                        std::to_string(totalNow);
+    std::string total =
+        "Товаров в каталоге: " + std::to_string(totalBefore) + " → " + std::to_string(totalNow);
     if (totalNow < totalBefore)
         total += " (меньше на " + std::to_string((totalBefore - totalNow) * 100 / totalBefore) +
                  "%, допустимо не больше " + std::to_string(maxDrop) + "%, настройка MaxDrop)";
@@ -103,7 +103,8 @@ void ReportForcedPublication(import::RunContext& ctx, const GateVerdict& verdict
 db::PublishedState PublishedStateOf(const catalogue::CatalogueSummary& summary) {
     db::PublishedState state;
     for (const auto& s : summary.suppliers)
-        if (s.enabled || s.published > 0) state.suppliers.push_back({s.supplierId, s.name, s.published});
+        if (s.enabled || s.published > 0)
+            state.suppliers.push_back({s.supplierId, s.name, s.published});
     state.offers = summary.offers;
     return state;
 }

@@ -30,8 +30,8 @@ struct GateVerdict {
 // switches the gate off. Nothing published yet (a new shop) passes. A supplier
 // the user switched off or removed does not count as vanished, though its
 // offers still count in the total.
-GateVerdict CheckPublishGate(const db::PublishedState& last,
-                             const catalogue::CatalogueSummary& now, int maxDrop);
+GateVerdict CheckPublishGate(const db::PublishedState& last, const catalogue::CatalogueSummary& now,
+                             int maxDrop);
 
 // Saves ctx.document as YML_rejected.xml beside the catalogue and tells the
 // user what happened and how to publish anyway. Throws when the file cannot

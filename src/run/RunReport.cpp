@@ -60,8 +60,9 @@ void offerTable(std::string& out, const char* title, const std::vector<ReportOff
 void changeTable(std::string& out, const std::vector<PriceChange>& changes) {
     if (changes.empty()) return;
     out += "<h3>Изменились цены: " + std::to_string(changes.size()) + "</h3>\n";
-    out += "<table><tr><th>Код</th><th>Название</th><th>Было</th><th>Стало</th><th>Разница</th>"
-           "</tr>\n";
+    out +=
+        "<table><tr><th>Код</th><th>Название</th><th>Было</th><th>Стало</th><th>Разница</th>"
+        "</tr>\n";
     for (std::size_t i = 0; i < changes.size() && i < kListLimit; ++i) {
         const auto& c = changes[i];
         const float diff = c.newPrice - c.oldPrice;
@@ -168,15 +169,16 @@ std::string ReportHtml(const RunReport& report, const std::string& created) {
     if (report.firstPublication)
         out += "<p>Опубликованного каталога ещё не было: все товары считаются добавленными.</p>\n";
 
-    out += "<h2>Поставщики</h2>\n<table><tr><th>Поставщик</th><th>Опубликовано</th>"
-           "<th>Добавлено</th><th>Снято</th><th>Изменилось цен</th><th>Не опубликовано</th>"
-           "</tr>\n";
+    out +=
+        "<h2>Поставщики</h2>\n<table><tr><th>Поставщик</th><th>Опубликовано</th>"
+        "<th>Добавлено</th><th>Снято</th><th>Изменилось цен</th><th>Не опубликовано</th>"
+        "</tr>\n";
     for (const auto& r : report.suppliers)
         out += "<tr><td>" + html(r.name) + "</td><td class=\"n\">" + std::to_string(r.published) +
-               "</td><td class=\"n\">" + std::to_string(r.added.size()) +
-               "</td><td class=\"n\">" + std::to_string(r.removed.size()) +
-               "</td><td class=\"n\">" + std::to_string(r.changed.size()) +
-               "</td><td class=\"n\">" + std::to_string(r.unfit) + "</td></tr>\n";
+               "</td><td class=\"n\">" + std::to_string(r.added.size()) + "</td><td class=\"n\">" +
+               std::to_string(r.removed.size()) + "</td><td class=\"n\">" +
+               std::to_string(r.changed.size()) + "</td><td class=\"n\">" +
+               std::to_string(r.unfit) + "</td></tr>\n";
     out += "</table>\n";
 
     for (const auto& r : report.suppliers) {

@@ -43,9 +43,9 @@ struct SupplierReport {
 };
 
 struct RunReport {
-    bool firstPublication = false;  // nothing was published before
-    bool published = false;         // the new catalogue replaced the published one
-    std::vector<std::string> notes;  // shown at the top of report.html
+    bool firstPublication = false;          // nothing was published before
+    bool published = false;                 // the new catalogue replaced the published one
+    std::vector<std::string> notes;         // shown at the top of report.html
     std::vector<SupplierReport> suppliers;  // by supplier id
 };
 

@@ -171,8 +171,9 @@ TEST_F(CatalogueWriterTest, PricesAndOldPrices) {
         {"NULL", "10", {}},
     };
     for (const auto& c : cases) {
-        sql(std::string("INSERT INTO product (supplier_id, supplier_prod_id, name, price, oldprice, "
-                        "en) VALUES (1, 1, 'Товар', ") +
+        sql(std::string(
+                "INSERT INTO product (supplier_id, supplier_prod_id, name, price, oldprice, "
+                "en) VALUES (1, 1, 'Товар', ") +
             c.price + ", " + c.oldprice + ", 1)");
     }
     Lines prices;
@@ -192,11 +193,10 @@ TEST(FitToSellTest, NeedsANameAndAPriceOfAtLeastOneCent) {
         float price;
         bool fit;
     } cases[] = {
-        {"Чайник", 0.01f, true},        {"Чайник", 0.006f, true},  // written as 0.01
-        {"Чайник", 0.005f, false},      {"Чайник", 0.0f, false},  // written as 0.00
-        {"Чайник", -5.0f, false},       {"Чайник", INFINITY, false},
-        {"Чайник", NAN, false},         {"", 10.0f, false},
-        {" \t ", 10.0f, false},         {"Чайник", 3.0e38f, true},
+        {"Чайник", 0.01f, true},   {"Чайник", 0.006f, true},  // written as 0.01
+        {"Чайник", 0.005f, false}, {"Чайник", 0.0f, false},   // written as 0.00
+        {"Чайник", -5.0f, false},  {"Чайник", INFINITY, false}, {"Чайник", NAN, false},
+        {"", 10.0f, false},        {" \t ", 10.0f, false},      {"Чайник", 3.0e38f, true},
     };
     for (const auto& c : cases) EXPECT_EQ(FitToSell(c.name, c.price), c.fit) << c.name << c.price;
 }

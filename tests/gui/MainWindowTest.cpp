@@ -348,12 +348,13 @@ void MainWindowTest::refreshKeepsTheButtonOffAndClosingAsksDuringARun() {
 
 // A UTF-8 feed of offers 1..count, each priced 100.
 std::string smallFeed(int count) {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<yml_catalog><shop>"
-                       "<categories><category id=\"1\">Всё</category></categories><offers>\n";
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<yml_catalog><shop>"
+        "<categories><category id=\"1\">Всё</category></categories><offers>\n";
     for (int id = 1; id <= count; ++id)
         text += "<offer id=\"" + std::to_string(id) +
-                "\"><price>100</price><categoryId>1</categoryId><name>Товар " +
-                std::to_string(id) + "</name></offer>\n";
+                "\"><price>100</price><categoryId>1</categoryId><name>Товар " + std::to_string(id) +
+                "</name></offer>\n";
     return text + "</offers></shop></yml_catalog>\n";
 }
 

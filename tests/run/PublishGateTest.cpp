@@ -107,10 +107,10 @@ protected:
 // From ten offers of one supplier to `after` offers.
 struct DropCase {
     const char* name;
-    int after;          // offers the supplier delivers in the second run
-    const char* ini;    // tarnwell.ini of the second run
+    int after;        // offers the supplier delivers in the second run
+    const char* ini;  // tarnwell.ini of the second run
     bool force;
-    bool published;     // the second catalogue replaced the first
+    bool published;  // the second catalogue replaced the first
 };
 
 class GateDropTest : public PublishGateTest, public ::testing::WithParamInterface<DropCase> {};
@@ -138,8 +138,8 @@ TEST_P(GateDropTest, PublishesOrKeepsTheCatalogueAside) {
         EXPECT_EQ(published(), firstCatalogue) << "the published catalogue stays as it was";
         EXPECT_EQ(countOf(readFile(m_folder + "YML_rejected.xml"), "<offer "), c.after);
         EXPECT_FALSE(hasLine(msg, "Обработка завершена"));
-        EXPECT_TRUE(
-            hasLine(msg, "Каталог не опубликован: в нём пропали товары, опубликованные в прошлый раз"));
+        EXPECT_TRUE(hasLine(
+            msg, "Каталог не опубликован: в нём пропали товары, опубликованные в прошлый раз"));
         EXPECT_TRUE(hasLine(msg, "Поставщик: Альфа. Товаров: 10 → " + std::to_string(c.after)));
         EXPECT_TRUE(hasLine(msg,
                             "Опубликовать всё равно: кнопка «Опубликовать всё равно» в окне "
@@ -182,14 +182,16 @@ TEST_F(PublishGateTest, AVanishedSupplierStopsTheCatalogueUntilForced) {
     EXPECT_EQ(second.status, 1) << second.output;
     EXPECT_EQ(published(), firstCatalogue);
     EXPECT_TRUE(hasLine(messages(), "Поставщик: Бета. Товаров: 2 → 0"));
-    EXPECT_TRUE(hasLine(messages(), "Товаров в каталоге: 22 → 20 (меньше на 9%, допустимо не "
-                                    "больше 30%, настройка MaxDrop)"));
+    EXPECT_TRUE(hasLine(messages(),
+                        "Товаров в каталоге: 22 → 20 (меньше на 9%, допустимо не "
+                        "больше 30%, настройка MaxDrop)"));
 
     const ProgramResult forced = run(true);
     EXPECT_EQ(forced.status, 0) << forced.output;
     EXPECT_EQ(countOf(published(), "<offer "), 20);
-    EXPECT_TRUE(hasLine(messages(), "Поставщик: Бета. Опубликовано: 0, добавлено: 0, снято: 2, "
-                                    "изменилось цен: 0, не опубликовано: 0"));
+    EXPECT_TRUE(hasLine(messages(),
+                        "Поставщик: Бета. Опубликовано: 0, добавлено: 0, снято: 2, "
+                        "изменилось цен: 0, не опубликовано: 0"));
 
     // Forced once, the smaller catalogue is the one the next run is compared with.
     EXPECT_EQ(run().status, 0);
@@ -215,8 +217,9 @@ TEST_F(PublishGateTest, TheFirstRunOfANewShopPublishesWhateverItHas) {
     serve(1, {});
     const ProgramResult result = run();
     EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(messages().back(), "Поставщик: Альфа. Опубликовано: 0, добавлено: 0, снято: 0, "
-                                 "изменилось цен: 0, не опубликовано: 0");
+    EXPECT_EQ(messages().back(),
+              "Поставщик: Альфа. Опубликовано: 0, добавлено: 0, снято: 0, "
+              "изменилось цен: 0, не опубликовано: 0");
 }
 
 TEST_F(PublishGateTest, TheReportListsAddedRemovedAndChangedOffers) {
@@ -229,10 +232,12 @@ TEST_F(PublishGateTest, TheReportListsAddedRemovedAndChangedOffers) {
     const ProgramResult result = run();
     ASSERT_EQ(result.status, 0) << result.output;
     const auto msg = messages();
-    EXPECT_EQ(msg.back(), "Поставщик: Альфа & <Ко>. Опубликовано: 4, добавлено: 1, снято: 2, "
-                          "изменилось цен: 2, не опубликовано: 1");
-    EXPECT_TRUE(hasLine(msg, "Поставщик: Альфа & <Ко>. Не опубликовано товаров без названия или "
-                             "цены: 1"));
+    EXPECT_EQ(msg.back(),
+              "Поставщик: Альфа & <Ко>. Опубликовано: 4, добавлено: 1, снято: 2, "
+              "изменилось цен: 2, не опубликовано: 1");
+    EXPECT_TRUE(hasLine(msg,
+                        "Поставщик: Альфа & <Ко>. Не опубликовано товаров без названия или "
+                        "цены: 1"));
 
     const std::string page = readFile(m_folder + "report.html");
     EXPECT_NE(page.find("<h2>Альфа &amp; &lt;Ко&gt;</h2>"), std::string::npos) << page;
@@ -242,10 +247,12 @@ TEST_F(PublishGateTest, TheReportListsAddedRemovedAndChangedOffers) {
               std::string::npos);
     EXPECT_NE(page.find("<h3>Сняты: 2</h3>"), std::string::npos);
     // The largest change first: 400 → 350 before 300 → 310.
-    const auto larger = page.find("<td>4</td><td>Товар 4</td><td class=\"n\">400.00</td><td "
-                                  "class=\"n\">350.00</td><td class=\"n\">-50.00</td>");
-    const auto smaller = page.find("<td>3</td><td>Товар 3</td><td class=\"n\">300.00</td><td "
-                                   "class=\"n\">310.00</td><td class=\"n\">+10.00</td>");
+    const auto larger = page.find(
+        "<td>4</td><td>Товар 4</td><td class=\"n\">400.00</td><td "
+        "class=\"n\">350.00</td><td class=\"n\">-50.00</td>");
+    const auto smaller = page.find(
+        "<td>3</td><td>Товар 3</td><td class=\"n\">300.00</td><td "
+        "class=\"n\">310.00</td><td class=\"n\">+10.00</td>");
     ASSERT_NE(larger, std::string::npos) << page;
     ASSERT_NE(smaller, std::string::npos) << page;
     EXPECT_LT(larger, smaller);
