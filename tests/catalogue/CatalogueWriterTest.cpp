@@ -265,6 +265,8 @@ TEST_F(OfferBlockTest, WritesEveryLineEscapedAndClean) {
     const std::string code = " AND supplier_prod_id_code='O''Neil'";
     Lines expectedLog = {
         " Формируем xml",
+        // The suppliers' names, for the count of each one's unpublished offers.
+        " SQL: SELECT id, name, en FROM supplier ORDER BY id",
         " SQL: SELECT id, parent_id, name FROM category AS cat WHERE en=1 AND parent_id IN (0)",
         " SQL: SELECT id, parent_id, name FROM category AS cat WHERE en=1 AND parent_id IN (3)",
         " SQL: SELECT id, supplier_id, supplier_category_id, supplier_prod_id, name, vendor, "
