@@ -26,21 +26,23 @@ namespace {
 constexpr const char* kUsage =
     "Usage:\n"
     "  tarnwell [--folder DIR]         the main window; DIR as for --run\n"
-    "  tarnwell --run [--folder DIR] [--wait]\n"
+    "  tarnwell --run [--folder DIR] [--wait] [--force]\n"
     "                                  one processing run without a window; DIR holds\n"
     "                                  Data.db3 and tarnwell.ini (default: see --where).\n"
     "                                  One run per folder at a time: while another run works\n"
     "                                  on DIR this one stops at once (\"Обработка уже идёт\",\n"
-    "                                  exit 1), or with --wait waits for it to end\n"
+    "                                  exit 1), or with --wait waits for it to end;\n"
+    "                                  --force publishes a catalogue the safety gate would stop\n"
     "  tarnwell --init DIR             create DIR with a new Data.db3 and its tmp folder\n"
     "  tarnwell --where                show the shop folder the program would use, and why\n"
     "  tarnwell --help                 show this help\n"
     "  tarnwell --version              show the version\n"
     "The shop folder: --folder DIR; else the program's folder when Data.db3 lies there;\n"
     "else $XDG_DATA_HOME/tarnwell (~/.local/share/tarnwell), made on first use.\n"
-    "Exit status of --run: 0 the catalogue was made (and uploaded, with EnFTP),\n"
-    "1 the run ended otherwise (another run was under way, the catalogue was not\n"
-    "made, the upload failed), 2 start-up failed or the arguments are wrong.\n";
+    "Exit status of --run: 0 the catalogue was made and published (and uploaded, with\n"
+    "EnFTP), 1 the run ended otherwise (another run was under way, the safety gate kept\n"
+    "the catalogue aside as YML_rejected.xml, the catalogue was not made, the upload\n"
+    "failed), 2 start-up failed or the arguments are wrong.\n";
 
 // The shop folder for folderArgument, made when it is the user's own and new.
 std::string shopFolder(const std::optional<std::string>& folderArgument) {
@@ -56,7 +58,7 @@ int usageError() {
     return 2;
 }
 
-int runOnce(std::string folder, bool wait) {
+int runOnce(std::string folder, bool wait, const tarnwell::run::RunOptions& options) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     // Held until the logs are saved, so a second run neither mixes its work
     // with this one nor overwrites its log.
@@ -94,7 +96,7 @@ int runOnce(std::string folder, bool wait) {
         return 2;
     }
     const auto outcome = tarnwell::run::RunWorker(program.folder(), program.log(),
-                                                  program.settings(), program.http());
+                                                  program.settings(), program.http(), options);
     try {
         program.saveLogs();
     } catch (const std::exception& e) {
@@ -144,15 +146,18 @@ int main(int argc, char** argv) {
         if (!args.empty() && args[0] == "--run") {
             std::optional<std::string> folder;
             bool wait = false;
+            tarnwell::run::RunOptions options;
             for (std::size_t i = 1; i < args.size(); ++i) {
                 if (args[i] == "--folder" && i + 1 < args.size() && !folder)
                     folder = args[++i];
                 else if (args[i] == "--wait" && !wait)
                     wait = true;
+                else if (args[i] == "--force" && !options.force)
+                    options.force = true;
                 else
                     return usageError();
             }
-            return runOnce(shopFolder(folder), wait);
+            return runOnce(shopFolder(folder), wait, options);
         }
     } catch (const std::exception& e) {
         std::cerr << "tarnwell: " << e.what() << "\n";

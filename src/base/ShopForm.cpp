@@ -40,7 +40,8 @@ std::string BuildAccessFTP(const FtpBoxes& boxes) {
 }
 
 void SaveShopForm(const ShopForm& form, ShopSettings& settings, const std::string& iniPath) {
-    ShopValues values;
+    // Starts from the live values, so settings the form does not show stay.
+    ShopValues values = settings.values();
     values.name = form.name;
     values.url = form.link;
     values.company = form.company;

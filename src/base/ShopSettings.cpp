@@ -61,6 +61,9 @@ void ShopSettings::load(const std::string& path, RunLog& log) {
     loaded.url = ini.readString(kShop, "URL", defaults.url);
     loaded.enFtp = ini.readInt(kShop, "EnFTP", defaults.enFtp) != 0;
     loaded.accessFtp = ini.readString(kShop, "AccessFTP", defaults.accessFtp);
+    // A negative value is a slip of the pen, not a wish to publish anything.
+    loaded.maxDrop = ini.readInt(kApplication, "MaxDrop", defaults.maxDrop);
+    if (loaded.maxDrop < 0) loaded.maxDrop = defaults.maxDrop;
     assign(loaded);
 }
 

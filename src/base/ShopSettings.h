@@ -13,6 +13,10 @@ class RunLog;
 // The placeholder address a new shop starts with.
 inline constexpr const char* kDefaultShopUrl = "https://shop.example.com/";
 
+// The percentage of the published offers a new catalogue may lose before the
+// run keeps it aside instead of publishing it.
+inline constexpr int kDefaultMaxDrop = 30;
+
 struct ShopValues {
     bool debug = false;
     bool autoStart = false;  // key "Auto"
@@ -21,6 +25,9 @@ struct ShopValues {
     std::string url;
     bool enFtp = false;
     std::string accessFtp;
+    // [APPLICATION] MaxDrop: 0 switches the gate off. Edited in the file only,
+    // so the store dialog's save leaves it as the user wrote it.
+    int maxDrop = kDefaultMaxDrop;
 };
 
 // Values a missing file or key yields.
@@ -35,7 +42,7 @@ public:
     bool debug() const { return m_debug.load(std::memory_order_relaxed); }
     void setDebug(bool on);
 
-    // Reads the seven keys of path in their order into this object, logging
+    // Reads the seven keys of path in their order, then MaxDrop, into this object, logging
     // " Debug: Yes" or " Debug: No" right after the Debug key is read.
     void load(const std::string& path, RunLog& log);
     // Writes the keys in the store dialog's order; other lines of the file stay.

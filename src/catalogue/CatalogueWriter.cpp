@@ -1,8 +1,10 @@
 #include "catalogue/CatalogueWriter.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string_view>
 #include <unordered_set>
 
@@ -25,6 +27,9 @@ constexpr const char* kOffersSql =
     "(SELECT id FROM productgroup AS grp WHERE grp.supplier_group_id=prod.supplier_group_id AND "
     "grp.supplier_id=prod.supplier_id), stock_status, supplier_prod_id_code FROM product AS prod "
     "WHERE en=1";
+
+// The first few unfit offers of a supplier named in the log, to find them by.
+constexpr std::size_t kUnfitExamples = 5;
 
 void appendInt(std::string& out, std::int64_t value) {
     char buffer[24];
@@ -61,6 +66,17 @@ private:
 class Writer {
 public:
     explicit Writer(import::RunContext& ctx) : m_ctx(ctx), m_lines(ctx.document) {}
+
+    void suppliers() {
+        db::Query& q = m_ctx.reading;
+        for (q.exec("SELECT id, name, en FROM supplier ORDER BY id"); !q.eof(); q.next()) {
+            Tally& tally = m_tallies[q.fieldInt(0)];
+            tally.row.supplierId = q.fieldInt(0);
+            tally.row.name = q.fieldText(1);
+            tally.row.enabled = q.fieldInt(2) != 0;
+        }
+        q.close();
+    }
 
     void head() {
         const base::ShopValues shop = m_ctx.settings.values();
@@ -134,6 +150,19 @@ public:
             offer.groupId = q.fieldInt(14);
             offer.stockStatus = q.fieldIsNull(15) ? -1 : q.fieldInt(15);
             offer.code = q.fieldText(16);
+            Tally& tally = tallyOf(offer.supplierId);
+            m_priceText.clear();
+            if (std::isfinite(offer.price)) base::AppendFixed(m_priceText, offer.price, 2);
+            if (!FitToSell(offer.name, offer.price)) {
+                ++tally.row.unfit;
+                if (tally.examples.size() < kUnfitExamples)
+                    tally.examples.push_back(
+                        offer.code.empty() ? std::to_string(offer.supplierProdId) : offer.code);
+                continue;
+            }
+            ++tally.row.published;
+            m_summary.offers.push_back(
+                {offer.supplierId, offer.supplierProdId, offer.code, offer.name, offer.price});
             if (m_ctx.trace.debug()) {
                 const std::string qnt = " ProductQnt: " + std::to_string(offer.qnt);
                 m_ctx.trace.detail(qnt);
@@ -146,12 +175,50 @@ public:
         add("        </offers>");
     }
 
+    // Each supplier's unfit offers, once, in the order of the suppliers' ids.
+    void reportUnfit() {
+        for (const auto& [id, tally] : m_tallies) {
+            if (tally.row.unfit == 0) continue;
+            const std::string text = "Поставщик: " + tally.row.name +
+                                     ". Не опубликовано товаров без названия или цены: " +
+                                     std::to_string(tally.row.unfit);
+            m_ctx.log.AppendMsg(text);
+            m_ctx.log.AppendLog(" " + text);
+            std::string examples = " Поставщик: " + tally.row.name + ". Например, товары: ";
+            for (std::size_t i = 0; i < tally.examples.size(); ++i) {
+                if (i > 0) examples += ", ";
+                examples += tally.examples[i];
+            }
+            m_ctx.log.AppendLog(examples);
+        }
+    }
+
+    CatalogueSummary summary() {
+        for (auto& [id, tally] : m_tallies) m_summary.suppliers.push_back(std::move(tally.row));
+        return std::move(m_summary);
+    }
+
     void tail() {
         add("    </shop>");
         add("</yml_catalog>");
     }
 
 private:
+    struct Tally {
+        SupplierTally row;
+        std::vector<std::string> examples;
+    };
+
+    Tally& tallyOf(std::int64_t supplierId) {
+        Tally& tally = m_tallies[supplierId];
+        if (tally.row.supplierId == 0 && tally.row.name.empty()) {
+            // Offers of a supplier row that is gone: still counted, named by number.
+            tally.row.supplierId = supplierId;
+            tally.row.name = "№" + std::to_string(supplierId);
+        }
+        return tally;
+    }
+
     struct Offer {
         std::int64_t id = 0;
         std::int64_t supplierId = 0;
@@ -185,8 +252,12 @@ private:
         appendInt(m_line, offer.categoryId);
         m_line += "</categoryId>";
         flush();
-        addPrice("                <price>", offer.price, "</price>");
-        if (offer.oldPrice > 0)
+        m_line.assign("                <price>");
+        m_line += m_priceText;
+        m_line += "</price>";
+        flush();
+        // An old price that is not a finite positive number is left out like a missing one.
+        if (offer.oldPrice > 0 && std::isfinite(offer.oldPrice))
             addPrice("                <oldprice>", offer.oldPrice, "</oldprice>");
         addElement("                <currencyId>", offer.currency, "</currencyId>");
 
@@ -249,18 +320,32 @@ private:
     import::RunContext& m_ctx;
     std::vector<std::string>& m_lines;
     std::string m_line;
+    std::string m_priceText;
+    std::map<std::int64_t, Tally> m_tallies;
+    CatalogueSummary m_summary;
 };
 
 }  // namespace
 
-void WriteCatalogue(import::RunContext& ctx) {
+bool FitToSell(const std::string& name, float price) {
+    if (base::TrimBlanks(name).empty()) return false;
+    if (!std::isfinite(price) || price <= 0) return false;
+    std::string text;
+    base::AppendFixed(text, price, 2);
+    return text != "0.00";
+}
+
+CatalogueSummary WriteCatalogue(import::RunContext& ctx) {
     ctx.trace.phase("Формируем xml");
     CloseQueries closeQueries(ctx);
     Writer writer(ctx);
+    writer.suppliers();
     writer.head();
     writer.categories();
     writer.offers();
     writer.tail();
+    writer.reportUnfit();
+    return writer.summary();
 }
 
 void SaveCatalogue(const std::vector<std::string>& lines, const std::string& path) {

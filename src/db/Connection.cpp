@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <filesystem>
+#include <string_view>
 
 #include "db/DbError.h"
 #include "db/SchemaText.h"
@@ -12,6 +13,45 @@ namespace {
 
 // Long enough to outlast another thread's or process's batch of writes.
 constexpr int kBusyTimeoutMs = 30000;
+
+bool hasTable(sqlite3* db, const char* name) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?", -1,
+                           &stmt, nullptr) != SQLITE_OK)
+        throw DbError(sqlite3_errmsg(db));
+    sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(db));
+    return rc == SQLITE_ROW;
+}
+
+// The statements of the delivered schema written "IF NOT EXISTS" are the ones
+// a database made by an older program may lack; running them again adds what
+// is missing and leaves every existing row alone.
+void addMissingTables(sqlite3* db) {
+    if (hasTable(db, "published_supplier") && hasTable(db, "published_offer")) return;
+    std::string upgrade = "BEGIN IMMEDIATE;";
+    // SQLite's own test of a complete statement splits the text, so a ";" in
+    // a comment or a literal cannot cut a statement.
+    const std::string_view schema(kSchemaSql);
+    std::size_t begin = 0;
+    for (std::size_t at = schema.find(';'); at != std::string_view::npos;
+         at = schema.find(';', at + 1)) {
+        const std::string statement(schema.substr(begin, at + 1 - begin));
+        if (!sqlite3_complete(statement.c_str())) continue;
+        if (statement.find("IF NOT EXISTS") != std::string::npos) upgrade += statement;
+        begin = at + 1;
+    }
+    upgrade += "COMMIT;";
+    char* error = nullptr;
+    if (sqlite3_exec(db, upgrade.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errmsg(db);
+        sqlite3_free(error);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw DbError(message);
+    }
+}
 
 }  // namespace
 
@@ -37,6 +77,7 @@ Connection::Connection(const std::string& path) : m_path(path) {
         execRaw("PRAGMA synchronous=NORMAL");
         // The writer reads every product again; a larger cache spares re-reading pages.
         execRaw("PRAGMA cache_size=-32768");
+        addMissingTables(m_db);
     } catch (const DbError& e) {
         sqlite3_close(m_db);
         m_db = nullptr;

@@ -1,5 +1,5 @@
--- The database delivered with the program. The program itself never creates or
--- alters tables; `tarnwell --init` writes a new Data.db3 from this text.
+-- The database delivered with the program. `tarnwell --init` writes a new
+-- Data.db3 from this text; opening an older one adds the tables it lacks.
 -- Rows are never deleted: what a supplier stops delivering keeps en = 0.
 
 CREATE TABLE supplier (
@@ -108,3 +108,20 @@ CREATE TABLE productgroup (
     en                      INTEGER DEFAULT 0
 );
 CREATE INDEX productgroup_natural ON productgroup (supplier_id, supplier_group_id);
+
+-- What the last published catalogue held: per supplier the number of offers,
+-- per offer its key, name and price. The safety gate compares a new catalogue
+-- with it, the run report lists what changed. Replaced whole each time a
+-- catalogue is really published; an older Data.db3 gains the tables on open.
+CREATE TABLE IF NOT EXISTS published_supplier (
+    supplier_id             INTEGER PRIMARY KEY,
+    name                    TEXT DEFAULT '',
+    offers                  INTEGER DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS published_offer (
+    supplier_id             INTEGER,
+    supplier_prod_id        INTEGER,
+    supplier_prod_id_code   TEXT DEFAULT '',
+    name                    TEXT DEFAULT '',
+    price                   REAL DEFAULT 0
+);

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <system_error>
 
 #include "base/FolderLock.h"
@@ -31,6 +32,7 @@
 #include "gui/TF_Supplier.h"
 #include "run/ProcessPrices.h"
 #include "run/Program.h"
+#include "run/RunReport.h"
 
 namespace tarnwell::gui {
 
@@ -175,6 +177,25 @@ void TF_Main::buildWindow() {
     middle->addWidget(M_Msg);
     column->addLayout(middle, 1);
 
+    // Under the messages: what the last run offers to do next.
+    B_Report = new QPushButton(QStringLiteral("Отчёт"), client);
+    B_Report->setObjectName(QStringLiteral("B_Report"));
+    B_Report->setToolTip(QStringLiteral("Что изменилось в каталоге за последнюю обработку"));
+    B_Report->setEnabled(false);
+    connect(B_Report, &QPushButton::clicked, this, [this] { B_ReportClick(); });
+    B_Force = new QPushButton(QStringLiteral("Опубликовать всё равно"), client);
+    B_Force->setObjectName(QStringLiteral("B_Force"));
+    B_Force->setToolTip(QStringLiteral(
+        "Обработать прайсы сейчас и опубликовать каталог, даже если в нём пропали товары"));
+    B_Force->setVisible(false);
+    connect(B_Force, &QPushButton::clicked, this, [this] { B_ForceClick(); });
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(4, 0, 8, 0);
+    actions->addStretch(1);
+    actions->addWidget(B_Force);
+    actions->addWidget(B_Report);
+    column->addLayout(actions);
+
     // Bottom panel, 41 px: the status line left of the run button.
     L_Info = new QLabel(QStringLiteral("info"), client);
     L_Info->setObjectName(QStringLiteral("L_Info"));
@@ -235,6 +256,7 @@ void TF_Main::Timer1Timer() {
         B_Run->setText(kRunCaption);
     }
     if (!running && TimerAuto->isActive()) B_Run->setText(kStopCaption);
+    showRunActions();
 
     const QString text = QString::fromStdString([&] {
         std::string joined;
@@ -275,29 +297,41 @@ void TF_Main::TimerAutoTimer() {
     if (!Running.load()) startWorker();
 }
 
-void TF_Main::startWorker() {
+void TF_Main::showRunActions() {
+    const bool running = Running.load();
+    std::error_code ec;
+    B_Report->setEnabled(!running &&
+                         std::filesystem::exists(m_program.folder() + run::kReportFile, ec));
+    B_Force->setVisible(!running && m_lastRunRejected.load());
+}
+
+void TF_Main::startWorker(bool force) {
     // A finished run's thread has cleared Running and is at its very end.
     if (m_worker.joinable()) m_worker.join();
     // Set here rather than by the thread, so that no refresh between the start
     // and the thread's first step can offer the button for a second run.
     Running = true;
     try {
-        m_worker = std::thread([this] { WorkerThread(); });
+        m_worker = std::thread([this, force] { WorkerThread(force); });
     } catch (const std::system_error&) {
         // Nothing is reported; the next refresh returns the window to idle.
         Running = false;
     }
 }
 
-void TF_Main::WorkerThread() {
+void TF_Main::WorkerThread(bool force) {
     Running = true;
     try {
         // A run from the timer's command line (or another window) on the same
         // folder would reset this run's flags halfway: one run at a time.
         base::FolderLock lock(m_program.folder());
         if (lock.tryLock()) {
-            run::RunWorker(m_program.folder(), m_program.log(), m_program.settings(),
-                           m_program.http());
+            run::RunOptions options;
+            options.force = force;
+            const run::RunOutcome outcome =
+                run::RunWorker(m_program.folder(), m_program.log(), m_program.settings(),
+                               m_program.http(), options);
+            m_lastRunRejected = outcome.rejected;
         } else {
             m_program.log().AppendMsg(kBusyMessage);
             m_program.log().AppendLog(std::string(" ") + kBusyMessage);
@@ -306,6 +340,22 @@ void TF_Main::WorkerThread() {
         m_program.log().AppendLog(std::string(" ") + e.what());
     }
     Running = false;
+}
+
+void TF_Main::B_ReportClick() {
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QString::fromStdString(m_program.folder() + run::kReportFile)));
+}
+
+void TF_Main::B_ForceClick() {
+    if (Running.load() || !m_startedUp) return;
+    // The countdown, if one is going, gives way to the run the user asked for.
+    TimerAuto->stop();
+    m_lastRunRejected = false;
+    B_Force->setVisible(false);
+    B_Run->setEnabled(false);
+    L_Info->setText(QStringLiteral("Обработка прайсов"));
+    startWorker(true);
 }
 
 void TF_Main::Image1Click() {

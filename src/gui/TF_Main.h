@@ -56,6 +56,11 @@ public:
     void Image1Click();
     void MM_StoreClick();
     void MM_SupplierClick();
+    // Opens report.html of the last run in the system's browser.
+    void B_ReportClick();
+    // After a run whose catalogue the safety gate kept aside: starts a run at
+    // once that publishes anyway (as --run --force).
+    void B_ForceClick();
 
     bool running() const { return Running.load(); }
     int countdown() const { return Countdown; }
@@ -72,8 +77,9 @@ protected:
 
 private:
     void FormClose(QCloseEvent* event);
-    void WorkerThread();
-    void startWorker();
+    void WorkerThread(bool force);
+    void startWorker(bool force = false);
+    void showRunActions();
     void saveLogs();
     void buildWindow();
 
@@ -83,6 +89,7 @@ private:
     std::function<void()> m_abandonRun;
 
     std::atomic<bool> Running{false};
+    std::atomic<bool> m_lastRunRejected{false};
     int Countdown = kCountdownSeconds;
     std::thread m_worker;
 
@@ -90,6 +97,8 @@ private:
     QPlainTextEdit* M_Msg = nullptr;
     QLabel* L_Info = nullptr;
     QPushButton* B_Run = nullptr;
+    QPushButton* B_Report = nullptr;
+    QPushButton* B_Force = nullptr;
     QAction* MM_Store = nullptr;
     QAction* MM_Supplier = nullptr;
     QTimer* Timer1 = nullptr;

@@ -1,6 +1,7 @@
 #include "run/ProcessPrices.h"
 
 #include <exception>
+#include <optional>
 
 #include "catalogue/CatalogueWriter.h"
 #include "catalogue/CategoryActivation.h"
@@ -9,6 +10,8 @@
 #include "import/RunContext.h"
 #include "run/DownloadFeeds.h"
 #include "run/FtpUpload.h"
+#include "run/PublishGate.h"
+#include "run/RunReport.h"
 
 namespace tarnwell::run {
 
@@ -30,7 +33,7 @@ void guarded(Phase&& phase, Report&& report) {
 }  // namespace
 
 RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::ShopSettings& settings,
-                         HttpClient& http) {
+                         HttpClient& http, const RunOptions& options) {
     db::Connection connection(folder + "Data.db3");
     RunContext ctx(folder, log, settings, connection);
     RunOutcome outcome;
@@ -61,14 +64,28 @@ RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::Sho
                 log.AppendLog(" Err: " + message);
             });
 
+    std::optional<RunReport> report;
     guarded(
         [&] {
-            catalogue::WriteCatalogue(ctx);
+            const catalogue::CatalogueSummary summary = catalogue::WriteCatalogue(ctx);
+            // Compared before a published catalogue replaces the state it is compared with.
+            const db::PublishedState last = db::LoadPublishedState(connection);
+            report = CompareWithPublished(last, summary);
+            const GateVerdict verdict = CheckPublishGate(last, summary, settings.values().maxDrop);
+            if (!verdict.passed && !options.force) {
+                RejectCatalogue(ctx, verdict);
+                report->notes = verdict.problems;
+                outcome.rejected = true;
+                return;
+            }
+            if (!verdict.passed) ReportForcedPublication(ctx, verdict);
             log.AppendMsg("Обработка завершена");
             log.AppendLog(" Обработка завершена");
             outcome.finished = true;
             const std::string path = folder + "YML_for_import.xml";
             catalogue::SaveCatalogue(ctx.document, path);
+            report->published = true;
+            RecordPublishedCatalogue(ctx, summary);
             const base::ShopValues shop = settings.values();
             if (shop.enFtp && !FTPSend(path, shop.accessFtp, log, ctx.trace))
                 outcome.uploadFailed = true;
@@ -78,13 +95,14 @@ RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::Sho
             log.AppendLog(" Err: " + message);
             outcome.documentError = outcome.finished;
         });
+    if (report) FinishRunReport(ctx, *report);
     return outcome;
 }
 
 RunOutcome RunWorker(const std::string& folder, base::RunLog& log, base::ShopSettings& settings,
-                     HttpClient& http) {
+                     HttpClient& http, const RunOptions& options) {
     try {
-        return ProcessPrices(folder, log, settings, http);
+        return ProcessPrices(folder, log, settings, http, options);
     } catch (const std::exception& e) {
         log.AppendLog(std::string(" ") + e.what());
     } catch (...) {

@@ -19,17 +19,22 @@ struct RunOutcome {
     bool finished = false;  // "Обработка завершена" was reached
     bool documentError = false;  // "Ошибка формирования документа" came after it
     bool uploadFailed = false;  // "Ошибка отправки файла по FTP"
-    bool succeeded() const { return finished && !documentError && !uploadFailed; }
+    bool rejected = false;      // the safety gate kept the new catalogue aside
+    bool succeeded() const { return finished && !documentError && !uploadFailed && !rejected; }
+};
+
+struct RunOptions {
+    bool force = false;  // publish even when the safety gate would stop the catalogue
 };
 
 // Opens its own connection to folder + "Data.db3" for the run's duration.
 // Errors outside the phases' guards (the resets, the download's set-up) escape.
 RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::ShopSettings& settings,
-                         HttpClient& http);
+                         HttpClient& http, const RunOptions& options = {});
 
 // The worker's procedure: ProcessPrices with a last-resort handler that logs
 // " " + message for anything escaping it.
 RunOutcome RunWorker(const std::string& folder, base::RunLog& log, base::ShopSettings& settings,
-                     HttpClient& http);
+                     HttpClient& http, const RunOptions& options = {});
 
 }  // namespace tarnwell::run

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/RunLog.h"
+#include "base/ShopForm.h"
 #include "base/TextRoutines.h"
 #include "support/TempDir.h"
 
@@ -123,6 +124,30 @@ TEST_F(ShopSettingsTest, DebugCopiesStayInStep) {
     m_settings.setDebug(false);
     EXPECT_FALSE(m_settings.values().debug);
     EXPECT_FALSE(m_settings.debug());
+}
+
+TEST_F(ShopSettingsTest, MaxDropIsReadAndKeptWhenTheShopFormSaves) {
+    const struct {
+        const char* file;
+        int maxDrop;
+    } cases[] = {
+        {"", kDefaultMaxDrop},
+        {"[APPLICATION]\r\nMaxDrop=12\r\n", 12},
+        {"[APPLICATION]\r\nMaxDrop=0\r\n", 0},
+        {"[APPLICATION]\r\nMaxDrop=-4\r\n", kDefaultMaxDrop},
+        {"[APPLICATION]\r\nMaxDrop=много\r\n", kDefaultMaxDrop},
+    };
+    for (const auto& c : cases) {
+        writeFile(m_path, c.file);
+        m_settings.load(m_path, m_log);
+        EXPECT_EQ(m_settings.values().maxDrop, c.maxDrop) << c.file;
+    }
+
+    writeFile(m_path, "[APPLICATION]\r\nMaxDrop=12\r\n");
+    m_settings.load(m_path, m_log);
+    SaveShopForm(LoadShopForm(m_settings.values(), {}).form, m_settings, m_path);
+    EXPECT_EQ(m_settings.values().maxDrop, 12);
+    EXPECT_NE(readFile(m_path).find("MaxDrop=12"), std::string::npos);
 }
 
 TEST(ParseAccessFTPTest, TakesTheStringApart) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -136,9 +137,9 @@ TEST_F(CatalogueWriterTest, HeadLineFollowsStatusQuantityAndGroup) {
     int id = 100;
     for (const auto& c : cases) {
         const std::string number = std::to_string(++id);
-        sql("INSERT INTO product (id, supplier_id, supplier_prod_id, supplier_group_id, qnt, "
-            "stock_status, en) VALUES (" +
-            number + ", 1, " + number + ", " + (c.inGroup ? "70" : "71") + ", " +
+        sql("INSERT INTO product (id, supplier_id, supplier_prod_id, name, price, "
+            "supplier_group_id, qnt, stock_status, en) VALUES (" +
+            number + ", 1, " + number + ", 'Товар', 10, " + (c.inGroup ? "70" : "71") + ", " +
             std::to_string(c.qnt) + ", " + c.stockStatus + ", 1)");
     }
     Lines heads;
@@ -159,12 +160,20 @@ TEST_F(CatalogueWriterTest, PricesAndOldPrices) {
     } cases[] = {
         {"12.5", "0.004", {"<price>12.50</price>", "<oldprice>0.00</oldprice>"}},
         {"1234567.89", "0", {"<price>1234567.88</price>"}},
-        {"0", "NULL", {"<price>0.00</price>"}},
         {"99.999", "120", {"<price>100.00</price>", "<oldprice>120.00</oldprice>"}},
+        {"5", "1e999", {"<price>5.00</price>"}},  // an endless old price is left out
+        // Unfit to sell: not published at all.
+        {"0", "NULL", {}},
+        {"0.004", "10", {}},
+        {"-1299", "10", {}},
+        {"1e999", "10", {}},
+        {"1e39", "10", {}},  // beyond single precision
+        {"NULL", "10", {}},
     };
     for (const auto& c : cases) {
-        sql(std::string("INSERT INTO product (supplier_id, supplier_prod_id, price, oldprice, en) "
-                        "VALUES (1, 1, ") +
+        sql(std::string(
+                "INSERT INTO product (supplier_id, supplier_prod_id, name, price, oldprice, "
+                "en) VALUES (1, 1, 'Товар', ") +
             c.price + ", " + c.oldprice + ", 1)");
     }
     Lines prices;
@@ -174,6 +183,22 @@ TEST_F(CatalogueWriterTest, PricesAndOldPrices) {
     for (const auto& c : cases)
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
     EXPECT_EQ(prices, expected);
+    EXPECT_EQ(m_log.msgLines().back(),
+              "Поставщик: №1. Не опубликовано товаров без названия или цены: 6");
+}
+
+TEST(FitToSellTest, NeedsANameAndAPriceOfAtLeastOneCent) {
+    const struct {
+        const char* name;
+        float price;
+        bool fit;
+    } cases[] = {
+        {"Чайник", 0.01f, true},   {"Чайник", 0.006f, true},  // written as 0.01
+        {"Чайник", 0.005f, false}, {"Чайник", 0.0f, false},   // written as 0.00
+        {"Чайник", -5.0f, false},  {"Чайник", INFINITY, false}, {"Чайник", NAN, false},
+        {"", 10.0f, false},        {" \t ", 10.0f, false},      {"Чайник", 3.0e38f, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FitToSell(c.name, c.price), c.fit) << c.name << c.price;
 }
 
 // One offer with every kind of line, its texts full of what XML must not see
@@ -240,6 +265,8 @@ TEST_F(OfferBlockTest, WritesEveryLineEscapedAndClean) {
     const std::string code = " AND supplier_prod_id_code='O''Neil'";
     Lines expectedLog = {
         " Формируем xml",
+        // The suppliers' names, for the count of each one's unpublished offers.
+        " SQL: SELECT id, name, en FROM supplier ORDER BY id",
         " SQL: SELECT id, parent_id, name FROM category AS cat WHERE en=1 AND parent_id IN (0)",
         " SQL: SELECT id, parent_id, name FROM category AS cat WHERE en=1 AND parent_id IN (3)",
         " SQL: SELECT id, supplier_id, supplier_category_id, supplier_prod_id, name, vendor, "

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "base/FolderLock.h"
@@ -21,6 +22,7 @@
 #include "gui/TF_Main.h"
 #include "run/Program.h"
 #include "support/LocalServers.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 using tarnwell::gui::MessageBoxRequest;
@@ -116,6 +118,7 @@ private slots:
     void refreshKeepsTheButtonOffAndClosingAsksDuringARun();
     void aRunWhileAnotherHoldsTheFolderSaysSo();
     void bannerOpensTheHomePage();
+    void aCatalogueKeptAsideCanBePublishedAnywayAndTheReportOpens();
     void menusShowTheirWindowsModally();
 };
 
@@ -339,7 +342,64 @@ void MainWindowTest::refreshKeepsTheButtonOffAndClosingAsksDuringARun() {
     // The abandoned run is let go here only so that the test can end cleanly.
     silent.release();
     QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 20000);
-    QVERIFY(program.log().msgLines().back() == "Обработка завершена");
+    // The run finished; its report line per supplier comes last.
+    const auto lines = program.log().msgLines();
+    QVERIFY(std::find(lines.begin(), lines.end(), "Обработка завершена") != lines.end());
+    QVERIFY(lines.back().rfind("Поставщик: Молчун. Опубликовано: 0", 0) == 0);
+}
+
+// A UTF-8 feed of offers 1..count, each priced 100.
+std::string smallFeed(int count) {
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<yml_catalog><shop>"
+        "<categories><category id=\"1\">Всё</category></categories><offers>\n";
+    for (int id = 1; id <= count; ++id)
+        text += "<offer id=\"" + std::to_string(id) +
+                "\"><price>100</price><categoryId>1</categoryId><name>Товар " + std::to_string(id) +
+                "</name></offer>\n";
+    return text + "</offers></shop></yml_catalog>\n";
+}
+
+void MainWindowTest::aCatalogueKeptAsideCanBePublishedAnywayAndTheReportOpens() {
+    if (const auto reason = tarnwell::test::HttpTestServer::unavailableReason(); !reason.empty())
+        QSKIP(reason.c_str());
+    tarnwell::test::HttpTestServer server;
+    writeFile(server.root() / "feed.xml", smallFeed(10));
+    Folder folder;
+    folder.sql("INSERT INTO supplier (name, link, type, utf) VALUES ('Альфа', '" +
+               server.url("/feed.xml") + "', 'xml', 1)");
+    QCOMPARE(tarnwell::test::RunTarnwell({"--run", "--folder", folder.dir.folder()}).status, 0);
+    const std::string published = readFile(folder.dir.path() / "YML_for_import.xml");
+
+    writeFile(server.root() / "feed.xml", smallFeed(2));
+    Program program;
+    TF_Main window(program, folder.dir.folder(), TF_Main::Intervals{100, 5});
+    window.show();
+    auto* force = window.findChild<QPushButton*>("B_Force");
+    QVERIFY(force->isHidden());
+    QTRY_VERIFY(runButton(window)->isEnabled());
+    QTest::mouseClick(runButton(window), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(text(window, "M_Msg").contains("Каталог не опубликован"), 20000);
+    QTRY_VERIFY(!force->isHidden());
+    QCOMPARE(force->text(), QString("Опубликовать всё равно"));
+    QCOMPARE(readFile(folder.dir.path() / "YML_for_import.xml"), published);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    QTRY_VERIFY(window.findChild<QPushButton*>("B_Report")->isEnabled());
+    QTest::mouseClick(window.findChild<QPushButton*>("B_Report"), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(
+                               QString::fromStdString(folder.dir.folder() + "report.html"))});
+
+    QTest::mouseClick(force, Qt::LeftButton);
+    QVERIFY(force->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(text(window, "M_Msg").contains("Обработка завершена"), 20000);
+    QTRY_VERIFY(runButton(window)->isEnabled());
+    QVERIFY(force->isHidden());
+    const std::string now = readFile(folder.dir.path() / "YML_for_import.xml");
+    QVERIFY(now != published);
+    QVERIFY(now.find("<offer ") != std::string::npos);
 }
 
 void MainWindowTest::aRunWhileAnotherHoldsTheFolderSaysSo() {
