@@ -256,8 +256,11 @@ private:
         m_line += m_priceText;
         m_line += "</price>";
         flush();
-        // An old price that is not a finite positive number is left out like a missing one.
-        if (offer.oldPrice > 0 && std::isfinite(offer.oldPrice))
+        // An old price that is not a finite positive number is left out like a missing one,
+        // and so is one not above the price: a "discount" that raises the price.
+        if (offer.oldPrice > 0 && std::isfinite(offer.oldPrice) &&
+            std::lround(static_cast<double>(offer.oldPrice) * 100) >
+                std::lround(static_cast<double>(offer.price) * 100))
             addPrice("                <oldprice>", offer.oldPrice, "</oldprice>");
         addElement("                <currencyId>", offer.currency, "</currencyId>");
 
@@ -268,13 +271,15 @@ private:
         addElement("                <vendor>", offer.vendor, "</vendor>");
         addElement("                <vendorCode>", offer.vendorCode, "</vendorCode>");
 
-        for (w.exec(productSelect("SELECT name, value FROM parameter", offer)); !w.eof();
+        for (w.exec(productSelect("SELECT name, value, unit FROM parameter", offer)); !w.eof();
              w.next()) {
             const std::string name = w.fieldText(0);
             if (name.empty()) continue;
             m_line.assign("                <param name=\"");
             AppendXmlEscaped(m_line, name);
-            m_line += "\" unit=\"\">";
+            m_line += "\" unit=\"";
+            AppendXmlEscaped(m_line, w.fieldText(2));
+            m_line += "\">";
             AppendXmlEscaped(m_line, w.fieldText(1));
             m_line += "</param>";
             flush();

@@ -53,6 +53,32 @@ void addMissingTables(sqlite3* db) {
     }
 }
 
+bool hasColumn(sqlite3* db, const char* table, const char* column) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?) WHERE name=?", -1, &stmt,
+                           nullptr) != SQLITE_OK)
+        throw DbError(sqlite3_errmsg(db));
+    sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, column, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(db));
+    return rc == SQLITE_ROW;
+}
+
+// Columns added since the first delivered schema, each with its default, so
+// the rows of an older Data.db3 read as they always did.
+void addMissingColumns(sqlite3* db) {
+    if (hasColumn(db, "parameter", "unit")) return;
+    char* error = nullptr;
+    if (sqlite3_exec(db, "ALTER TABLE parameter ADD COLUMN unit TEXT DEFAULT ''", nullptr, nullptr,
+                     &error) != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errmsg(db);
+        sqlite3_free(error);
+        throw DbError(message);
+    }
+}
+
 }  // namespace
 
 Connection::Connection(const std::string& path) : m_path(path) {
@@ -78,6 +104,7 @@ Connection::Connection(const std::string& path) : m_path(path) {
         // The writer reads every product again; a larger cache spares re-reading pages.
         execRaw("PRAGMA cache_size=-32768");
         addMissingTables(m_db);
+        addMissingColumns(m_db);
     } catch (const DbError& e) {
         sqlite3_close(m_db);
         m_db = nullptr;

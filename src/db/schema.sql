@@ -84,7 +84,8 @@ CREATE TABLE parameter (
     supplier_prod_id_code   TEXT DEFAULT '',
     name                    TEXT DEFAULT '',
     value                   TEXT DEFAULT '',
-    en                      INTEGER DEFAULT 0
+    en                      INTEGER DEFAULT 0,
+    unit                    TEXT DEFAULT ''
 );
 -- A product's own key only: its few rows are then read in the order they were
 -- first written, so parameters and pictures keep the supplier's order (the

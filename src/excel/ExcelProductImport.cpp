@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -65,17 +66,26 @@ void storeParameters(db::Query& q, const import::ProductKey& key, const SheetVal
         return best;
     };
 
+    // A group whose name and value stand two columns apart has its unit in the
+    // column between them, as the marketplace export lays out its
+    // "Название_/Измерение_/Значение_Характеристики" columns.
+    std::optional<std::int64_t> unitOffset;
+    if (std::abs(std::int64_t{settings.ppParameterValue} - settings.ppParameterName) == 2 &&
+        step >= 3)
+        unitOffset = (settings.ppParameterName + settings.ppParameterValue) / 2;
+
     std::int64_t c = settings.ppParameterColFirst;
     while (c <= last) {
         if (!readsACell(c)) {
-            import::StoreParameter(q, key, std::string(), std::string());
+            import::StoreParameter(q, key, std::string(), std::string(), std::string());
             const auto next = nextReading(c);
             if (!next) break;
             c = *next;
             continue;
         }
         import::StoreParameter(q, key, text(sheet, row, c + settings.ppParameterName),
-                               text(sheet, row, c + settings.ppParameterValue));
+                               text(sheet, row, c + settings.ppParameterValue),
+                               unitOffset ? text(sheet, row, c + *unitOffset) : std::string());
         c += step;
     }
 }

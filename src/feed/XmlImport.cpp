@@ -156,6 +156,7 @@ float priceElement(std::string_view offer, std::string_view startTag, std::strin
 struct Parameter {
     std::string name;
     std::string value;
+    std::string unit;
 };
 
 // An offer's parameters and pictures are read whole before anything of the
@@ -167,7 +168,8 @@ std::vector<Parameter> readParameters(std::string_view offer) {
         if (!param->closed) throw std::runtime_error("Нет закрывающего тега </param>");
         parameters.push_back(
             {RawXmlText(AttributeValue(param->attributes, "name").value_or(std::string_view())),
-             RawXmlText(param->content)});
+             RawXmlText(param->content),
+             PlainXmlText(AttributeValue(param->attributes, "unit").value_or(std::string_view()))});
     }
     return parameters;
 }
@@ -301,7 +303,7 @@ void importOffer(import::RunContext& ctx, import::CategoryMarkups& markups, std:
     import::StoreProduct(q, key, product);
 
     for (const Parameter& parameter : parameters)
-        import::StoreParameter(q, key, parameter.name, parameter.value);
+        import::StoreParameter(q, key, parameter.name, parameter.value, parameter.unit);
     storePictures(q, key, pictures);
 }
 

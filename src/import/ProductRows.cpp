@@ -83,7 +83,7 @@ void StoreProduct(db::Query& q, const ProductKey& key, const ProductRow& p) {
 }
 
 void StoreParameter(db::Query& q, const ProductKey& key, const std::string& name,
-                    const std::string& value) {
+                    const std::string& value, const std::string& unit) {
     const db::FoundRow found = db::FindOrInsert(
         q,
         [&] {
@@ -96,19 +96,21 @@ void StoreParameter(db::Query& q, const ProductKey& key, const std::string& name
         [&] {
             db::Sql s("INSERT INTO parameter (supplier_id, supplier_prod_id, ");
             if (key.code) s << "supplier_prod_id_code, ";
-            s << "name, value, en) VALUES (";
+            s << "name, value, unit, en) VALUES (";
             s.integer(key.supplierId) << ", ";
             s.integer(key.number) << ", ";
             if (key.code) s.quoted(*key.code) << ",";
             s.quoted(name) << ", ";
-            s.quoted(value) << ", 1)";
+            s.quoted(value) << ", ";
+            s.quoted(unit) << ", 1)";
             return s;
         });
     // A row inserted just now already holds these values.
     if (found.id > 0 && !found.inserted) {
         const std::int64_t row = found.id;
         db::Sql s("UPDATE parameter SET value=");
-        s.quoted(value) << ", en=1 WHERE id=";
+        s.quoted(value) << ", unit=";
+        s.quoted(unit) << ", en=1 WHERE id=";
         s.integer(row);
         q.exec(std::move(s));
     }

@@ -46,7 +46,7 @@ struct ProductRow {
 // A product of a disabled category is stored with en = 0.
 void StoreProduct(db::Query& query, const ProductKey& key, const ProductRow& product);
 void StoreParameter(db::Query& query, const ProductKey& key, const std::string& name,
-                    const std::string& value);
+                    const std::string& value, const std::string& unit);
 void StoreVariantGroup(db::Query& query, std::int64_t supplierId, std::int64_t group);
 
 }  // namespace tarnwell::import

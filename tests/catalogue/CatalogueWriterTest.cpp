@@ -158,7 +158,10 @@ TEST_F(CatalogueWriterTest, PricesAndOldPrices) {
         const char* oldprice;
         Lines expected;
     } cases[] = {
-        {"12.5", "0.004", {"<price>12.50</price>", "<oldprice>0.00</oldprice>"}},
+        // An old price not above the price is left out.
+        {"12.5", "0.004", {"<price>12.50</price>"}},
+        {"12.5", "12.5", {"<price>12.50</price>"}},
+        {"12.5", "12.51", {"<price>12.50</price>", "<oldprice>12.51</oldprice>"}},
         {"1234567.89", "0", {"<price>1234567.88</price>"}},
         {"99.999", "120", {"<price>100.00</price>", "<oldprice>120.00</oldprice>"}},
         {"5", "1e999", {"<price>5.00</price>"}},  // an endless old price is left out
@@ -228,9 +231,9 @@ protected:
         sql("INSERT INTO picture (supplier_id, supplier_prod_id, supplier_prod_id_code, link, en) "
             "VALUES (2, 77, 'O''Neil', 'off', 0), (2, 77, 'ONeil', 'other code', 1)");
         sql("INSERT INTO parameter (supplier_id, supplier_prod_id, supplier_prod_id_code, name, "
-            "value, en) VALUES (2, 77, 'O''Neil', 'Длина \"м\"', '<25>', 1), "
-            "(2, 77, 'O''Neil', '', 'no name', 1), (2, 77, 'O''Neil', 'Пусто', '', 1), "
-            "(2, 77, 'O''Neil', 'Off', 'x', 0)");
+            "value, en, unit) VALUES (2, 77, 'O''Neil', 'Длина \"м\"', '<25>', 1, 'м&\"'), "
+            "(2, 77, 'O''Neil', '', 'no name', 1, ''), (2, 77, 'O''Neil', 'Пусто', '', 1, ''), "
+            "(2, 77, 'O''Neil', 'Off', 'x', 0, '')");
     }
 };
 
@@ -255,7 +258,7 @@ TEST_F(OfferBlockTest, WritesEveryLineEscapedAndClean) {
             "                <picture>http://p.example/2.jpg</picture>",
             "                <vendor>Tom&apos;s</vendor>",
             "                <vendorCode>VC&lt;1&gt;</vendorCode>",
-            "                <param name=\"Длина &quot;м&quot;\" unit=\"\">&lt;25&gt;</param>",
+            "                <param name=\"Длина &quot;м&quot;\" unit=\"м&amp;&quot;\">&lt;25&gt;</param>",
             "                <param name=\"Пусто\" unit=\"\"></param>",
             "                <description><![CDATA[a]]]]><![CDATA[>b]]]]><![CDATA[>c "
             "<b>ok</b> .]]></description>",
@@ -279,7 +282,7 @@ TEST_F(OfferBlockTest, WritesEveryLineEscapedAndClean) {
         " ProductQnt: 3",
         " SQL: SELECT link FROM picture WHERE en=1 AND supplier_id=2 AND supplier_prod_id=77" +
             code,
-        " SQL: SELECT name, value FROM parameter WHERE en=1 AND supplier_id=2 AND "
+        " SQL: SELECT name, value, unit FROM parameter WHERE en=1 AND supplier_id=2 AND "
         "supplier_prod_id=77" +
             code,
     };

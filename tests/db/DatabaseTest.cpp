@@ -6,12 +6,16 @@
 #include <chrono>
 #include <thread>
 
+#include "base/RunLog.h"
+#include "base/ShopSettings.h"
+#include "base/Trace.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Sql.h"
 #include "db/WriteBatch.h"
 #include "support/DbFixture.h"
+#include "support/TempDir.h"
 
 namespace tarnwell::db {
 namespace {
@@ -68,6 +72,38 @@ TEST(DatabaseTest, ImportersRelyOnTheSchemaDefaults) {
             << table;
     f.sql("INSERT INTO supplier (name, link, type, utf, margin) VALUES ('s', 'l', 'xml', 0, '1')");
     EXPECT_EQ(f.scalar("SELECT en FROM supplier"), "1");
+}
+
+TEST(DatabaseTest, AnOlderParameterTableGainsItsUnitColumnAndKeepsItsRows) {
+    test::TempDir dir;
+    InitDatabase(dir.folder());
+    const std::string path = dir.folder() + "Data.db3";
+    {
+        // The parameter table as the first delivered schema made it.
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "DROP TABLE parameter; CREATE TABLE parameter (id INTEGER PRIMARY "
+                               "KEY, supplier_id INTEGER, supplier_prod_id INTEGER, "
+                               "supplier_prod_id_code TEXT DEFAULT '', name TEXT DEFAULT '', "
+                               "value TEXT DEFAULT '', en INTEGER DEFAULT 0); INSERT INTO "
+                               "parameter (supplier_id, supplier_prod_id, name, value, en) "
+                               "VALUES (1, 2, 'Вес', '5', 1);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    for (int open = 0; open < 2; ++open) {  // the second open finds nothing to add
+        Connection connection(path);
+        base::RunLog log;
+        base::ShopSettings settings;
+        base::Trace trace(log, settings);
+        Query q(connection, trace);
+        q.exec("SELECT name, value, unit, en FROM parameter");
+        ASSERT_FALSE(q.eof());
+        EXPECT_EQ(q.fieldText(0) + "|" + q.fieldText(1) + "|" + q.fieldText(2), "Вес|5|");
+        EXPECT_EQ(q.fieldInt(3), 1);
+    }
 }
 
 TEST(DatabaseTest, StatementsAreLoggedOnlyWithDebug) {

@@ -229,7 +229,7 @@ TEST_F(XmlImportTest, DebugTracesEveryStatementAsComposedText) {
         "'Name', 'Vendor', 'VC', 'Desc', 'UAH', 150.000, 0.000, 0.000, 1, 1, 1) RETURNING id",
         " SQL: SELECT id FROM parameter WHERE " + key + " AND name='Цвет'",
         " SQL: INSERT INTO parameter (supplier_id, supplier_prod_id, supplier_prod_id_code, name, "
-        "value, en) VALUES (1, 123, 'A-123','Цвет', 'Red', 1) RETURNING id",
+        "value, unit, en) VALUES (1, 123, 'A-123','Цвет', 'Red', '', 1) RETURNING id",
         " SQL: SELECT id FROM picture WHERE " + key + " AND link='http://x/1.jpg'",
         " SQL: INSERT INTO picture (supplier_id, supplier_prod_id, supplier_prod_id_code, link, "
         "en) VALUES (1, 123, 'A-123', 'http://x/1.jpg', 1) RETURNING id",
@@ -337,7 +337,8 @@ TEST_F(XmlImportTest, SingleQuotedAndParent_idFeedsKeepTheirTree) {
             "<category parent_id = '3' id = '4'>Child</category>"
             "<category id='0'>Zero</category></categories><offers>"
             "<offer available='false' id='A-1' group_id='8'><categoryId>4</categoryId>"
-            "<name>N</name><param name='Цвет'>red</param></offer>"
+            "<name>N</name><param name='Цвет'>red</param><param unit = 'кг' "
+            "name='Вес'>2</param></offer>"
             "<offer id='B-2'><categoryId> </categoryId><name>No category</name></offer></offers>");
     ImportXmlFeeds(*f.ctx);
     EXPECT_EQ(
@@ -346,7 +347,8 @@ TEST_F(XmlImportTest, SingleQuotedAndParent_idFeedsKeepTheirTree) {
     EXPECT_EQ(rows("SELECT supplier_prod_id_code, supplier_prod_id, supplier_group_id, qnt, "
                    "stock_status FROM product ORDER BY id"),
               (std::vector<std::string>{"A-1|1|8|0|0", "B-2|2|0|0|-1"}));
-    EXPECT_EQ(rows("SELECT name, value FROM parameter"), (std::vector<std::string>{"Цвет|red"}));
+    EXPECT_EQ(rows("SELECT name, value, unit FROM parameter ORDER BY id"),
+              (std::vector<std::string>{"Цвет|red|", "Вес|2|кг"}));
 }
 
 TEST_F(XmlImportTest, OffersWithoutANameAreCalledByTypeVendorAndModel) {
