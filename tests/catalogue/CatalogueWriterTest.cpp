@@ -258,7 +258,8 @@ TEST_F(OfferBlockTest, WritesEveryLineEscapedAndClean) {
             "                <picture>http://p.example/2.jpg</picture>",
             "                <vendor>Tom&apos;s</vendor>",
             "                <vendorCode>VC&lt;1&gt;</vendorCode>",
-            "                <param name=\"Длина &quot;м&quot;\" unit=\"м&amp;&quot;\">&lt;25&gt;</param>",
+            "                <param name=\"Длина &quot;м&quot;\" "
+            "unit=\"м&amp;&quot;\">&lt;25&gt;</param>",
             "                <param name=\"Пусто\" unit=\"\"></param>",
             "                <description><![CDATA[a]]]]><![CDATA[>b]]]]><![CDATA[>c "
             "<b>ok</b> .]]></description>",
