@@ -1,5 +1,6 @@
 #include "base/IniFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -141,6 +142,23 @@ std::string IniFile::readString(std::string_view section, std::string_view key,
     if (header == npos) return std::string(defaultValue);
     const Entry entry = findKey(header, key);
     return std::string(entry.index == npos ? defaultValue : entry.value);
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::readSection(
+    std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    const std::size_t header = findSection(section);
+    if (header == npos) return entries;
+    std::string_view name;
+    std::string_view value;
+    for (std::size_t i = header + 1; i < m_lines.size(); ++i) {
+        if (headerName(m_lines[i].text, name)) break;
+        if (!keyValue(m_lines[i].text, name, value)) continue;
+        const bool seen = std::any_of(entries.begin(), entries.end(),
+                                      [&](const auto& e) { return sameName(e.first, name); });
+        if (!seen) entries.emplace_back(std::string(name), std::string(value));
+    }
+    return entries;
 }
 
 int IniFile::readInt(std::string_view section, std::string_view key, int defaultValue) const {

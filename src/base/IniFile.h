@@ -23,6 +23,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarnwell::base {
@@ -39,6 +40,9 @@ public:
     // A value that is not a whole number (decimal, or hexadecimal with "$" or
     // "0x") gives defaultValue.
     int readInt(std::string_view section, std::string_view key, int defaultValue) const;
+    // Every key of section with its value, in the file's order; of keys that
+    // differ only in case the first wins, as for readString.
+    std::vector<std::pair<std::string, std::string>> readSection(std::string_view section) const;
 
     // Throws std::invalid_argument when a name or the value holds a line break
     // (it would smuggle lines into the file) or a name holds a delimiter.

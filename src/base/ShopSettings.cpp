@@ -64,6 +64,8 @@ void ShopSettings::load(const std::string& path, RunLog& log) {
     // A negative value is a slip of the pen, not a wish to publish anything.
     loaded.maxDrop = ini.readInt(kApplication, "MaxDrop", defaults.maxDrop);
     if (loaded.maxDrop < 0) loaded.maxDrop = defaults.maxDrop;
+    loaded.currency = ini.readString(kShop, "Currency", defaults.currency);
+    loaded.currencyRates = ini.readSection("CURRENCIES");
     assign(loaded);
 }
 
@@ -76,6 +78,10 @@ void ShopSettings::save(const std::string& path) const {
     ini.writeString(kShop, "Company", current.company);
     ini.writeString(kShop, "EnFTP", base::FlagText(current.enFtp));
     ini.writeString(kShop, "AccessFTP", current.accessFtp);
+    // A file without the key means the default: it is written only once it says more.
+    if (current.currency != DefaultShopValues().currency ||
+        ini.readString(kShop, "Currency", "").size() > 0)
+        ini.writeString(kShop, "Currency", current.currency);
     ini.writeString(kApplication, "Debug", base::FlagText(current.debug));
     ini.writeString(kApplication, "Auto", base::FlagText(current.autoStart));
     ini.save(path);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tarnwell::base {
 
@@ -28,6 +30,11 @@ struct ShopValues {
     // [APPLICATION] MaxDrop: 0 switches the gate off. Edited in the file only,
     // so the store dialog's save leaves it as the user wrote it.
     int maxDrop = kDefaultMaxDrop;
+    // [SHOP] Currency: what the shop prices in, declared with rate 1; offers
+    // without a currency are in it.
+    std::string currency = "UAH";
+    // [CURRENCIES]: a rate per other currency ("EUR=41.17"), edited in the file.
+    std::vector<std::pair<std::string, std::string>> currencyRates{};
 };
 
 // Values a missing file or key yields.

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string_view>
 #include <unordered_set>
 
 #include "base/AtomicFile.h"
 #include "base/ShopSettings.h"
 #include "base/TextRoutines.h"
+#include "catalogue/Currencies.h"
 #include "catalogue/XmlText.h"
 #include "db/Query.h"
 #include "db/Sql.h"
@@ -88,8 +90,31 @@ public:
         addElement("        <company>", shop.company, "</company>");
         addElement("        <url>", shop.url, "</url>");
         add("        <currencies>");
-        add("            <currency id=\"UAH\" rate=\"1\"/>");
+        m_shopCurrency = NormalizeCurrency(shop.currency);
+        for (const std::string& id : currenciesInUse()) {
+            m_line.assign("            <currency id=\"");
+            AppendXmlEscaped(m_line, id);
+            m_line += "\" rate=\"";
+            AppendXmlEscaped(m_line, CurrencyRate(id, m_shopCurrency, shop.currencyRates));
+            m_line += "\"/>";
+            flush();
+        }
         add("        </currencies>");
+    }
+
+    // The shop's own currency first, then every other one an enabled offer
+    // names, each once.
+    std::vector<std::string> currenciesInUse() {
+        std::vector<std::string> ids{m_shopCurrency};
+        std::set<std::string> others;
+        db::Query& q = m_ctx.reading;
+        for (q.exec("SELECT DISTINCT currency FROM product WHERE en=1"); !q.eof(); q.next()) {
+            const std::string id = NormalizeCurrency(q.fieldText(0));
+            if (!id.empty() && id != m_shopCurrency) others.insert(id);
+        }
+        q.close();
+        ids.insert(ids.end(), others.begin(), others.end());
+        return ids;
     }
 
     // Level by level from the roots. A row already written is neither written
@@ -262,7 +287,10 @@ private:
             std::lround(static_cast<double>(offer.oldPrice) * 100) >
                 std::lround(static_cast<double>(offer.price) * 100))
             addPrice("                <oldprice>", offer.oldPrice, "</oldprice>");
-        addElement("                <currencyId>", offer.currency, "</currencyId>");
+        // An offer without a currency is in the shop's.
+        const std::string currency = NormalizeCurrency(offer.currency);
+        addElement("                <currencyId>", currency.empty() ? m_shopCurrency : currency,
+                   "</currencyId>");
 
         db::Query& w = m_ctx.writing;
         for (w.exec(productSelect("SELECT link FROM picture", offer)); !w.eof(); w.next())
@@ -325,6 +353,7 @@ private:
     import::RunContext& m_ctx;
     std::vector<std::string>& m_lines;
     std::string m_line;
+    std::string m_shopCurrency;
     std::string m_priceText;
     std::map<std::int64_t, Tally> m_tallies;
     CatalogueSummary m_summary;

@@ -1,4 +1,5 @@
 #include "catalogue/CatalogueWriter.h"
+#include "catalogue/Currencies.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,52 @@ TEST_F(CatalogueWriterTest, EmptyDatabaseGivesTheFrame) {
     EXPECT_EQ(write(), expected);
     EXPECT_EQ(m_log.msgLines(), Lines{"Формируем xml"});
     EXPECT_EQ(logTexts(), Lines{" Формируем xml"});
+}
+
+TEST_F(CatalogueWriterTest, EveryCurrencyInUseIsDeclared) {
+    base::ShopValues shop = m_settings.values();
+    shop.currencyRates = {{"eur", "41,17"}, {"USD", "abc"}};
+    m_settings.assign(shop);
+    int n = 0;
+    for (const char* currency : {"EUR", "RUR", " usd ", "", "UAH", "RUB", "PLN"})
+        sql(std::string(
+                "INSERT INTO product (supplier_id, supplier_prod_id, name, price, currency, "
+                "en) VALUES (1, ") +
+            std::to_string(++n) + ", 'Товар', 10, '" + currency + "', 1)");
+    sql("INSERT INTO product (supplier_id, supplier_prod_id, name, price, currency, en) VALUES "
+        "(1, 99, 'Выключен', 10, 'GBP', 0)");
+    const Lines lines = write();
+    EXPECT_EQ(between(lines, "        <currencies>", "        </currencies>"),
+              (Lines{"            <currency id=\"UAH\" rate=\"1\"/>",
+                     "            <currency id=\"EUR\" rate=\"41.17\"/>",
+                     "            <currency id=\"PLN\" rate=\"NBU\"/>",
+                     "            <currency id=\"RUB\" rate=\"NBU\"/>",
+                     "            <currency id=\"USD\" rate=\"NBU\"/>"}));
+    Lines used;
+    for (const auto& line : offerLines(lines))
+        if (line.find("<currencyId>") != std::string::npos) used.push_back(line.substr(16));
+    EXPECT_EQ(used, (Lines{"<currencyId>EUR</currencyId>", "<currencyId>RUB</currencyId>",
+                           "<currencyId>USD</currencyId>", "<currencyId>UAH</currencyId>",
+                           "<currencyId>UAH</currencyId>", "<currencyId>RUB</currencyId>",
+                           "<currencyId>PLN</currencyId>"}));
+}
+
+TEST(CurrenciesTest, RatesOfTheShopsOwnASetOneOrTheNationalBanks) {
+    const std::vector<std::pair<std::string, std::string>> rates = {{"EUR", "41.17"},
+                                                                    {"usd", " 39,5 "}};
+    struct Case {
+        const char* id;
+        const char* shop;
+        const char* rate;
+    };
+    const Case cases[] = {
+        {"UAH", "UAH", "1"},    {" uah", "UAH", "1"},  {"EUR", "UAH", "41.17"},
+        {"USD", "UAH", "39.5"}, {"PLN", "UAH", "NBU"}, {"EUR", "RUB", "41.17"},
+        {"PLN", "RUR", "CBRF"}, {"RUR", "RUB", "1"},   {"PLN", "KZT", "NBK"},
+        {"PLN", "BYN", "CB"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CurrencyRate(c.id, c.shop, rates), c.rate) << c.id << " in " << c.shop;
 }
 
 TEST_F(CatalogueWriterTest, CategoriesLevelByLevelFromTheRoots) {
@@ -271,6 +318,7 @@ TEST_F(OfferBlockTest, WritesEveryLineEscapedAndClean) {
         " Формируем xml",
         // The suppliers' names, for the count of each one's unpublished offers.
         " SQL: SELECT id, name, en FROM supplier ORDER BY id",
+        " SQL: SELECT DISTINCT currency FROM product WHERE en=1",
         " SQL: SELECT id, parent_id, name FROM category AS cat WHERE en=1 AND parent_id IN (0)",
         " SQL: SELECT id, parent_id, name FROM category AS cat WHERE en=1 AND parent_id IN (3)",
         " SQL: SELECT id, supplier_id, supplier_category_id, supplier_prod_id, name, vendor, "
