@@ -14,6 +14,7 @@ namespace tarnwell::workbook {
 namespace {
 
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
 constexpr std::size_t kHeaderFatEntries = 109;
 // Real workbooks hold a few dozen directory entries, a VBA project a few
 // hundred; libgsf walks the directory tree recursively, so its size is capped.
@@ -86,6 +87,16 @@ void checkStructure(std::string_view bytes) {
         for (std::size_t i = 0; i < perSector; ++i) fat.push_back(u32(bytesOf, 4 * i));
     }
 
+    // A sector in use past the end: the file was cut short. A last sector
+    // that is there in part is given the benefit of the doubt here.
+    const std::size_t sectorsBegun = (bytes.size() - 1) / sectorSize;
+    for (std::size_t s = sectorsBegun; s < fat.size(); ++s) {
+        if (fat[s] != kFreeSector) {
+            throw CompoundFileError("файл обрывается: сектор " + std::to_string(s) +
+                                    " занят, а файл кончается раньше");
+        }
+    }
+
     std::fill(seen.begin(), seen.end(), false);
     std::size_t directorySectors = 0;
     for (std::uint32_t s = u32(bytes, 48); s != kEndOfChain; s = fat[s]) {
@@ -102,18 +113,21 @@ void checkStructure(std::string_view bytes) {
     if (directorySectors == 0) throw CompoundFileError("в составном файле нет каталога");
 }
 
-// libgsf reports what it refuses through GLib's log; the refusal reaches the
-// caller as a failed call, so the log lines are not wanted on the console.
+// libgsf reports what it refuses through GLib's log, partly in its own domain,
+// partly in the default one (no other library of the program logs there); the
+// refusal reaches the caller as a failed call, so the lines are not wanted on
+// the console.
 void quietLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 void initialiseGsf() {
     static std::once_flag once;
     std::call_once(once, [] {
         gsf_init();
-        g_log_set_handler("libgsf:msole",
-                          static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL |
-                                                      G_LOG_FLAG_RECURSION),
-                          quietLog, nullptr);
+        const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL |
+                                                        G_LOG_LEVEL_MESSAGE);
+        for (const char* domain : {"libgsf:msole", "libgsf", static_cast<const char*>(nullptr)}) {
+            g_log_set_handler(domain, levels, quietLog, nullptr);
+        }
     });
 }
 
@@ -163,8 +177,8 @@ std::optional<std::string> CompoundFile::readStream(const char* name) const {
     if (!child) throw CompoundFileError(std::string("поток ") + name + " не открывается");
     const gsf_off_t size = gsf_input_size(child);
     std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    const bool read = out.empty() || gsf_input_read(child, out.size(),
-                                                    reinterpret_cast<guint8*>(out.data()));
+    const bool read =
+        out.empty() || gsf_input_read(child, out.size(), reinterpret_cast<guint8*>(out.data()));
     g_object_unref(child);
     if (!read) {
         throw CompoundFileError(std::string("цепочка секторов потока ") + name +

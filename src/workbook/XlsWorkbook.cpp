@@ -53,9 +53,8 @@ std::uint32_t u32(std::string_view bytes, std::size_t at) {
 }
 
 double f64(std::string_view bytes, std::size_t at) {
-    const std::uint64_t bits =
-        static_cast<std::uint64_t>(u32(bytes, at)) | static_cast<std::uint64_t>(u32(bytes, at + 4))
-                                                         << 32;
+    const std::uint64_t bits = static_cast<std::uint64_t>(u32(bytes, at)) |
+                               static_cast<std::uint64_t>(u32(bytes, at + 4)) << 32;
     double value = 0;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -164,8 +163,8 @@ public:
         if (count > bytesLeft()) throw BiffError("строка выходит за конец записи");
         while (count > 0) {
             if (m_at == m_parts[m_part].size()) nextPart();
-            const std::size_t take =
-                static_cast<std::size_t>(std::min<std::uint64_t>(count, m_parts[m_part].size() - m_at));
+            const std::size_t take = static_cast<std::size_t>(
+                std::min<std::uint64_t>(count, m_parts[m_part].size() - m_at));
             m_at += take;
             count -= take;
         }
@@ -491,7 +490,8 @@ SheetValues XlsWorkbook::readSheet(int number) {
                     if (body.size() < 8) break;
                     counted();
                     if (body[7] != 0) {
-                        builder.addError(row, column, errorText(static_cast<std::uint8_t>(body[6])));
+                        builder.addError(row, column,
+                                         errorText(static_cast<std::uint8_t>(body[6])));
                     } else {
                         builder.addBool(row, column, body[6] != 0);
                     }

@@ -21,8 +21,7 @@ class XlsWorkbook final : public Workbook {
 public:
     explicit XlsWorkbook(const std::string& path, const WorkbookLimits& limits = {});
     // The file's bytes already in memory; path only names it in messages.
-    XlsWorkbook(const std::string& path, std::string_view bytes,
-                const WorkbookLimits& limits = {});
+    XlsWorkbook(const std::string& path, std::string_view bytes, const WorkbookLimits& limits = {});
 
     int sheetCount() const override;
     std::string sheetName(int number) const override;
