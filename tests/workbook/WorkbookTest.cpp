@@ -464,6 +464,36 @@ TEST(XlsTest, HostileFiles) {
     }
 }
 
+// Excel 5/95 (BIFF5): byte strings in the workbook's code page, no shared strings.
+TEST(XlsTest, Biff5InItsCodePage) {
+    using test::BiffRecord;
+    using test::Le16;
+    using test::Le32;
+    const std::string bof5 = Le16(0x0500) + Le16(5) + std::string(4, '\0');
+    const std::string name = "\xCB\xE8\xF1\xF2";  // «Лист» in Windows-1251
+    const std::string codePage = BiffRecord(0x0042, Le16(1251));
+    const auto boundSheet = [&](std::uint32_t offset) {
+        return BiffRecord(0x0085, Le32(offset) + std::string(2, '\0') + "\x04" + name);
+    };
+    const std::string eof = BiffRecord(0x000A, "");
+    const std::string globals = BiffRecord(0x0809, bof5) + codePage;
+    const std::size_t sheetAt = globals.size() + boundSheet(0).size() + eof.size();
+    const std::string cell = Le16(1) + Le16(0) + Le16(15);
+    const std::string stream =
+        globals + boundSheet(static_cast<std::uint32_t>(sheetAt)) + eof +
+        BiffRecord(0x0809, Le16(0x0500) + Le16(0x10) + std::string(4, '\0')) +
+        BiffRecord(0x0204, cell + Le16(4) + "\xD6\xE5\xED\xE0") +  // «Цена»
+        BiffRecord(0x027E, Le16(2) + Le16(0) + Le16(15) + Le32(99 << 2 | 2)) + eof;
+    TempDir dir;
+    const std::string path = (dir.path() / "biff5.xls").string();
+    test::writeFile(path, test::CompoundBytes(stream).bytes());
+    auto workbook = Workbook::open(path);
+    ASSERT_EQ(workbook->sheetCount(), 1);
+    EXPECT_EQ(workbook->sheetName(1), "Лист");
+    expectCells(workbook->readSheet(1),
+                {{1, 1, Type::Text, "Цена"}, {2, 1, Type::Number, "99"}});  // from A2
+}
+
 // A sheet may hold at most maxXlsCells values, whatever its records claim.
 TEST(XlsTest, ValueLimit) {
     WorkbookLimits limits;
