@@ -4,8 +4,8 @@
 //
 // Input that is a zip package is read as it is. Anything else becomes the sheet
 // part of a fixed one-sheet package (from "<sst" on, its shared strings), so
-// that mutations reach the XML instead of dying in deflate. Every input also
-// goes through the compound-file scan that guards the .xls reader.
+// that mutations reach the XML instead of dying in deflate. The .xls reader has
+// a target of its own, xls_fuzzer.
 
 #include <unistd.h>
 
@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 
-#include "workbook/BiffScan.h"
 #include "workbook/Cell.h"
 #include "workbook/XlsxWorkbook.h"
 #include "workbook/ZipWriter.h"
@@ -60,7 +59,6 @@ void writeSheetPackage(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarnwell::workbook;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    (void)ScanCompoundFile(std::string(bytes));
     if (bytes.starts_with("PK")) {
         if (!writeInput(bytes)) std::abort();
     } else {

@@ -29,8 +29,8 @@ struct WorkbookLimits {
     std::uint64_t maxOtherPartBytes = std::uint64_t{64} << 20;
     std::uint64_t ratioGraceBytes = std::uint64_t{64} << 20;
     std::uint64_t maxRatio = 500;
-    // An .xls is loaded whole, every sheet as its full grid: rows times columns
-    // of all sheets together (a full BIFF8 sheet holds 16.8 million).
+    // Values one sheet of an .xls may hold (a full BIFF8 sheet has 16.8
+    // million cells); each costs about twelve bytes once read.
     std::uint64_t maxXlsCells = 25'000'000;
 };
 

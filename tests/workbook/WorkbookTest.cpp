@@ -11,8 +11,8 @@
 
 #include "base/TextRoutines.h"
 #include "support/TempDir.h"
-#include "workbook/BiffScan.h"
 #include "workbook/Cell.h"
+#include "workbook/CompoundBytes.h"
 #include "workbook/SheetValues.h"
 #include "workbook/ZipWriter.h"
 
@@ -28,12 +28,6 @@ const fs::path kFixtures = fs::path(TARNWELL_TEST_DATA) / "workbooks";
 
 std::string fixture(const std::string& name) {
     return (kFixtures / name).string();
-}
-
-// Opens the workbook and reads every sheet, as the import would.
-void readEverything(const std::string& path) {
-    auto workbook = Workbook::open(path);
-    for (int n = 1; n <= workbook->sheetCount(); ++n) workbook->readSheet(n);
 }
 
 // The message of the WorkbookError that reading the workbook raises.
@@ -300,26 +294,212 @@ TEST(XlsTest, WorkbookInTheMiniStream) {
     expectCells(values, {{1, 1, Type::Text, "Номер"}, {2, 1, Type::Number, "42"}});
 }
 
-TEST(XlsTest, CompoundFileScan) {
-    const auto priceList = ScanCompoundFile(test::readFile(kFixtures / "price_list.xls"));
-    ASSERT_TRUE(priceList);
-    EXPECT_TRUE(priceList->workbookStream);
-    EXPECT_FALSE(priceList->encryptedPackage);
-    EXPECT_EQ(priceList->gridCells, 4u * 3 + 31 * 21 + 10 * 5);  // formatting counts for FreeXL
+// Every record kind the reader knows, written by hand (make_workbooks.py).
+TEST(XlsTest, RecordsOfEveryKind) {
+    auto workbook = Workbook::open(fixture("biff_records.xls"));
+    // Workbook order, not stream order; the chart sheet is not a worksheet.
+    ASSERT_EQ(workbook->sheetCount(), 2);
+    EXPECT_EQ(workbook->sheetName(1), "Цены");
+    EXPECT_EQ(workbook->sheetName(2), "Смещённый");
 
-    const auto mini = ScanCompoundFile(test::readFile(kFixtures / "mini_stream.xls"));
-    ASSERT_TRUE(mini);
-    EXPECT_EQ(mini->gridCells, 2u);
+    // Formatting reaches T30 and an embedded chart holds a number at CV100:
+    // neither counts.
+    const SheetValues prices = workbook->readSheet(1);
+    EXPECT_EQ(prices.lastRow(), 7);
+    EXPECT_EQ(prices.lastColumn(), 8);
+    EXPECT_EQ(prices.valueCount(), 23u);
+    expectCells(prices, {
+                            // shared strings: whole, compressed across a CONTINUE,
+                            // compressed going on in UTF-16
+                            {1, 1, Type::Text, "Наименование"},
+                            {1, 2, Type::Text, "Цена"},
+                            {1, 3, Type::Text, "Latin text split in two compressed runs"},
+                            {1, 4, Type::Text, "Price цена"},
+                            {2, 1, Type::Text, "Дрель «Бобр»"},  // LABEL
+                            {2, 2, Type::Number, "1299.5"},      // NUMBER
+                            {2, 3, Type::Number, "42"},          // RK integer
+                            {2, 4, Type::Number, "12.34"},       // RK integer / 100
+                            {2, 8, Type::Number, "42865"},       // a date as its serial
+                            {3, 1, Type::Number, "1"},           // MULRK
+                            {3, 2, Type::Number, "0.5"},
+                            {3, 3, Type::Number, "-7"},
+                            {3, 4, Type::Number, "1.25"},
+                            {4, 1, Type::Number, "2599"},  // FORMULA, cached results
+                            {4, 2, Type::Text, "Итого «опт»"},
+                            {4, 3, Type::Bool, "TRUE"},
+                            {4, 4, Type::Error, "#DIV/0!"},
+                            {4, 5, Type::Empty, ""},
+                            {5, 1, Type::Bool, "FALSE"},  // BOOLERR
+                            {5, 2, Type::Error, "#N/A"},
+                            {5, 3, Type::Text, "Жирный"},          // rich runs across a join
+                            {5, 4, Type::Text, "With extension"},  // extended data skipped
+                            {6, 1, Type::Text, "ABCDEFGHЖЗИК"},    // STRING with a CONTINUE
+                            {7, 1, Type::Empty, ""},               // the empty shared string
+                            {7, 2, Type::Text, "Конец"},  // UTF-16 characters across a join
+                        });
 
-    const auto encrypted = ScanCompoundFile(test::readFile(kFixtures / "encrypted.xlsx"));
-    ASSERT_TRUE(encrypted);
-    EXPECT_TRUE(encrypted->encryptedPackage);
-    EXPECT_FALSE(encrypted->workbookStream);
+    const SheetValues offset = workbook->readSheet(2);
+    EXPECT_EQ(offset.firstRow(), 3);
+    EXPECT_EQ(offset.firstColumn(), 3);
+    expectCells(offset, {{1, 1, Type::Text, "Номер"}, {2, 2, Type::Number, "7"}});
+}
 
-    const std::string bytes = test::readFile(kFixtures / "price_list.xls");
-    for (const std::size_t size : {std::size_t{0}, std::size_t{600}, bytes.size() / 2}) {
-        EXPECT_FALSE(ScanCompoundFile(bytes.substr(0, size))) << size;
+// A workbook stream of the given globals and one sheet, in a compound file.
+std::string biffStream(const std::string& globals, const std::string& sheet) {
+    using test::BiffRecord;
+    using test::Le16;
+    using test::Le32;
+    const std::string bof = BiffRecord(0x0809, Le16(0x0600) + Le16(5) + std::string(12, '\0'));
+    const std::string eof = BiffRecord(0x000A, "");
+    const auto boundSheet = [&](std::uint32_t offset) {
+        return BiffRecord(
+            0x0085, Le32(offset) + std::string(2, '\0') + std::string("\x04\x00", 2) + "List");
+    };
+    const std::size_t sheetAt = bof.size() + boundSheet(0).size() + globals.size() + eof.size();
+    return bof + boundSheet(static_cast<std::uint32_t>(sheetAt)) + globals + eof +
+           BiffRecord(0x0809, Le16(0x0600) + Le16(0x10) + std::string(12, '\0')) + sheet + eof;
+}
+
+// Broken and hostile containers and records: each ends in a WorkbookError that
+// names the file and says what is wrong, without reading on for ever or
+// allocating what the file only declares (the test's time-out and the fuzz
+// target's memory limit watch over that).
+TEST(XlsTest, HostileFiles) {
+    using test::BiffRecord;
+    using test::CompoundBytes;
+    using test::Le16;
+    using test::Le32;
+    const auto sst = [](std::uint32_t unique, const std::string& strings) {
+        return BiffRecord(0x00FC, Le32(unique) + Le32(unique) + strings);
+    };
+    const std::string cell = Le16(0) + Le16(0) + Le16(15);
+    const std::string ok("\x02\x00\x00ok", 5);  // a compressed string of two characters
+    const std::string plain = biffStream(sst(1, ok), "");
+
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string expected;
+    };
+    std::vector<Case> cases;
+    const auto add = [&](std::string name, std::string bytes, std::string expected) {
+        cases.push_back({std::move(name), std::move(bytes), std::move(expected)});
+    };
+    {
+        CompoundBytes file(plain);
+        file.setNext(file.streamStart() + 5, file.streamStart() + 1);
+        add("stream-chain-loop", file.bytes(), "цепочка секторов потока Workbook");
     }
+    {
+        CompoundBytes file(plain);
+        file.setNext(file.streamStart() + 2, 100);  // inside the FAT, outside the file
+        add("stream-chain-outside", file.bytes(), "цепочка секторов потока Workbook");
+    }
+    {
+        CompoundBytes file(plain);
+        file.setNext(file.directorySector(), file.directorySector());
+        add("directory-loop", file.bytes(), "цепочка каталога зациклена");
+    }
+    {
+        CompoundBytes file(plain);
+        file.put32(76, 5000);
+        add("fat-sector-outside", file.bytes(), "сектор таблицы размещения за пределами файла");
+    }
+    {
+        // The crafted file of the bug report: 4 MiB whose DIFAT chain loops
+        // back on itself behind a FAT count far beyond the file.
+        CompoundBytes file(plain, 8192);
+        file.put32(44, 2'000'000);
+        file.put32(68, file.streamStart() + 20);
+        file.put32(72, 1'000'000);
+        file.put32(512 * (file.streamStart() + 21) + 508, file.streamStart() + 20);
+        add("difat-count", file.bytes(), "таблица размещения объявляет 2000000 секторов");
+    }
+    {
+        // A FAT count the file does hold (240 sectors need 15 MB), with a DIFAT
+        // chain that loops, and one that leaves the file.
+        CompoundBytes file(plain);
+        file.appendSectors(232 * 128);
+        file.put32(44, 240);
+        for (std::uint32_t i = 0; i < 109; ++i) file.put32(76 + 4 * i, i % file.fatCount());
+        const std::uint32_t difat = file.streamStart() + 40;
+        file.put32(68, difat);
+        file.put32(72, 2);
+        file.put32(512 * (difat + 1) + 508, difat);
+        add("difat-loop", file.bytes(), "цепочка DIFAT зациклена");
+        file.put32(68, 0xFFFFFFF0);
+        add("difat-outside", file.bytes(), "цепочка DIFAT указывает за пределы файла");
+    }
+    add("record-past-end",
+        CompoundBytes(biffStream(BiffRecord(0x0042, Le16(1251)).substr(0, 2) + Le16(0xFFFF), ""))
+            .bytes(),
+        "выходит за конец потока книги");
+    add("sst-count", CompoundBytes(biffStream(sst(0x10000000, ok), "")).bytes(),
+        "таблица строк объявляет 268435456 строк");
+    add("sst-string-length",
+        CompoundBytes(biffStream(sst(1, std::string("\x60\xEA\x00", 3) + "abc"), "")).bytes(),
+        "строка длиннее своей записи");
+    add("sst-index",
+        CompoundBytes(biffStream(sst(1, ok), BiffRecord(0x00FD, cell + Le32(5)))).bytes(),
+        "нет общей строки номер 5");
+    {
+        std::string stream = plain;
+        stream.replace(4 + 16 + 4, 4, Le32(0x7FFFFFF0));  // the BOUNDSHEET's offset
+        add("sheet-offset", CompoundBytes(stream).bytes(), "нет записи BOF");
+    }
+    const std::string records = test::readFile(kFixtures / "biff_records.xls");
+    add("truncated-in-stream", records.substr(0, 3000), "файл обрывается");
+    add("truncated-in-header", records.substr(0, 600), "обрывается");
+    add("no-bof", CompoundBytes(BiffRecord(0x0409, std::string(8, '\0'))).bytes(),
+        "не начинается с записи BOF");
+
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir.path() / (c.name + ".xls")).string();
+        test::writeFile(path, c.bytes);
+        const std::string message = failureOf(path);
+        EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+    }
+}
+
+// Excel 5/95 (BIFF5): byte strings in the workbook's code page, no shared strings.
+TEST(XlsTest, Biff5InItsCodePage) {
+    using test::BiffRecord;
+    using test::Le16;
+    using test::Le32;
+    const std::string bof5 = Le16(0x0500) + Le16(5) + std::string(4, '\0');
+    const std::string name = "\xCB\xE8\xF1\xF2";  // «Лист» in Windows-1251
+    const std::string codePage = BiffRecord(0x0042, Le16(1251));
+    const auto boundSheet = [&](std::uint32_t offset) {
+        return BiffRecord(0x0085, Le32(offset) + std::string(2, '\0') + "\x04" + name);
+    };
+    const std::string eof = BiffRecord(0x000A, "");
+    const std::string globals = BiffRecord(0x0809, bof5) + codePage;
+    const std::size_t sheetAt = globals.size() + boundSheet(0).size() + eof.size();
+    const std::string cell = Le16(1) + Le16(0) + Le16(15);
+    const std::string stream =
+        globals + boundSheet(static_cast<std::uint32_t>(sheetAt)) + eof +
+        BiffRecord(0x0809, Le16(0x0500) + Le16(0x10) + std::string(4, '\0')) +
+        BiffRecord(0x0204, cell + Le16(4) + "\xD6\xE5\xED\xE0") +  // «Цена»
+        BiffRecord(0x027E, Le16(2) + Le16(0) + Le16(15) + Le32(99 << 2 | 2)) + eof;
+    TempDir dir;
+    const std::string path = (dir.path() / "biff5.xls").string();
+    test::writeFile(path, test::CompoundBytes(stream).bytes());
+    auto workbook = Workbook::open(path);
+    ASSERT_EQ(workbook->sheetCount(), 1);
+    EXPECT_EQ(workbook->sheetName(1), "Лист");
+    expectCells(workbook->readSheet(1),
+                {{1, 1, Type::Text, "Цена"}, {2, 1, Type::Number, "99"}});  // from A2
+}
+
+// A sheet may hold at most maxXlsCells values, whatever its records claim.
+TEST(XlsTest, ValueLimit) {
+    WorkbookLimits limits;
+    limits.maxXlsCells = 10;
+    const std::string message = failureOf(fixture("biff_records.xls"), limits);
+    EXPECT_NE(message.find("в листе больше 10 значений"), std::string::npos) << message;
 }
 
 // --- Bad input --------------------------------------------------------------------
@@ -365,13 +545,23 @@ TEST(WorkbookTest, FilesThatAreNoWorkbooks) {
         {write("header-only.xls", xls.substr(0, 8)), "не читается"},
         {fixture("encrypted.xlsx"), "защищена паролем"},
         {fixture("password.xls"), "защищена паролем"},
-        // 8 sheets of 65536 x 256 in 10 KB: FreeXL would allocate 2 GiB.
-        {fixture("wide.xls"), "объявляют 134217728 ячеек"},
     };
     for (const auto& c : cases) {
         const std::string message = failureOf(c.path);
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
         EXPECT_NE(message.find(c.path), std::string::npos) << message;
+    }
+}
+
+// 8 sheets each declaring 65536 x 256 in 10 KB: only the values are kept.
+TEST(XlsTest, DeclaredGridsCostNothing) {
+    auto workbook = Workbook::open(fixture("wide.xls"));
+    ASSERT_EQ(workbook->sheetCount(), 8);
+    for (int n = 1; n <= 8; ++n) {
+        const SheetValues values = workbook->readSheet(n);
+        EXPECT_EQ(values.lastRow(), 65536);
+        EXPECT_EQ(values.lastColumn(), 256);
+        EXPECT_EQ(values.valueCount(), 2u);
     }
 }
 
@@ -512,7 +702,7 @@ TEST(XlsxTest, ZipBombs) {
 
 // --- Real price lists, when the folder beside the repository has them ----------------
 
-TEST(SampleWorkbooksTest, ReadWhereFreeXlCan) {
+TEST(SampleWorkbooksTest, ReadAll) {
     const fs::path folder(TARNWELL_SAMPLE_WORKBOOKS);
     if (!fs::is_directory(folder)) GTEST_SKIP() << "no sample workbooks at " << folder;
     struct Sample {
@@ -528,6 +718,8 @@ TEST(SampleWorkbooksTest, ReadWhereFreeXlCan) {
         {"workbook-03-multisheet-multirow-header.xlsx", 5, 1, 1},
         {"workbook-04-inline-group-rows-5k.xlsx", 1, 5242, 3},
         {"workbook-05-1c-hierarchy-stock-merged.xls", 1, 2559, 8},
+        {"workbook-02-1c-price-types-and-products.xls", 1, 5, 7},
+        {"workbook-06-header-at-row5-group-rows.xls", 1, 2430, 9},
     };
     for (const auto& s : samples) {
         SCOPED_TRACE(s.file);
@@ -538,13 +730,21 @@ TEST(SampleWorkbooksTest, ReadWhereFreeXlCan) {
     }
     auto prices = Workbook::open((folder / "workbook-04-inline-group-rows-5k.xlsx").string());
     EXPECT_EQ(CellAsText(prices->readSheet(1).at(1, 2)), "Номенклатура");
-    // Whatever FreeXL makes of the last one, it ends in a workbook or a WorkbookError.
-    const std::string last = (folder / "workbook-06-header-at-row5-group-rows.xls").string();
-    try {
-        readEverything(last);
-    } catch (const WorkbookError& e) {
-        EXPECT_NE(std::string(e.what()).find(last), std::string::npos);
+    // Values counted by a reference reader of the .xls format.
+    const std::vector<std::pair<std::string, std::size_t>> counts = {
+        {"workbook-02-1c-price-types-and-products.xls", 35 + 338},
+        {"workbook-05-1c-hierarchy-stock-merged.xls", 14396},
+        {"workbook-06-header-at-row5-group-rows.xls", 19103},
+    };
+    for (const auto& [file, count] : counts) {
+        auto workbook = Workbook::open((folder / file).string());
+        std::size_t values = 0;
+        for (int n = 1; n <= workbook->sheetCount(); ++n)
+            values += workbook->readSheet(n).valueCount();
+        EXPECT_EQ(values, count) << file;
     }
+    auto dated = Workbook::open((folder / "workbook-06-header-at-row5-group-rows.xls").string());
+    EXPECT_EQ(CellAsText(dated->readSheet(1).at(1, 1)), "42865");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ import xlwt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SEEDS = os.path.join(HERE, "..", "..", "..", "fuzz", "corpus")
+XLS_SEEDS = os.path.join(HERE, "..", "..", "..", "fuzz", "xls-corpus")
 
 GROUPS = [
     ("Номер_группы", "Номер_родителя", "Название_группы"),
@@ -280,8 +281,10 @@ def password_xls(path):
             offset = struct.unpack_from("<I", stream, position + 4)[0]
             struct.pack_into("<I", stream, position + 4, offset + len(filepass))
         position += 4 + length
+    # Below 4096 bytes a stream belongs in the mini stream; zeros after the
+    # last EOF keep this one among the regular sectors.
     with open(path, "wb") as out:
-        out.write(compound_file({"Workbook": bytes(stream)}))
+        out.write(compound_file({"Workbook": bytes(stream).ljust(4096, b"\0")}))
 
 
 def mini_stream_xls(path):
@@ -294,6 +297,149 @@ def mini_stream_xls(path):
     assert len(stream) < 4096
     with open(path, "wb") as out:
         out.write(compound_file({"Workbook": stream}, mini=True))
+
+
+def record(kind, body):
+    return struct.pack("<HH", kind, len(body)) + body
+
+
+def u16_string(text, wide):
+    """The characters of a BIFF8 string: UTF-16LE, or one byte each when compressed."""
+    return text.encode("utf-16-le") if wide else text.encode("latin-1")
+
+
+def unicode_string(text, length_format="<H"):
+    wide = any(ord(c) > 0xFF for c in text)
+    return struct.pack(length_format, len(text)) + bytes([1 if wide else 0]) + u16_string(text, wide)
+
+
+def cell(row, column):
+    return struct.pack("<HHH", row, column, 15)
+
+
+def rk_integer(value, hundredths=False):
+    return (value << 2 & 0xFFFFFFFF) | 2 | (1 if hundredths else 0)
+
+
+def rk_double(value):
+    return struct.unpack("<Q", struct.pack("<d", value))[0] >> 32
+
+
+def formula(row, column, result):
+    """A FORMULA record with the cached result given as its eight bytes; the
+    expression is a bare 1 (ptgInt)."""
+    return record(0x0006, cell(row, column) + result + struct.pack("<HI", 0, 0) +
+                  struct.pack("<H", 3) + b"\x1e\x01\x00")
+
+
+def special_result(kind, value=0):
+    return bytes([kind, 0, value, 0, 0, 0]) + b"\xff\xff"
+
+
+# The shared strings of biff_records_xls, each as it should read.
+BIFF_STRINGS = ["Наименование", "Цена", "Latin text split in two compressed runs",
+                "Price цена", "Жирный", "With extension", "", "Конец"]
+
+
+def biff_sst():
+    """The SST and its CONTINUE records, cut so that a compressed string runs on
+    compressed, a compressed one goes on in UTF-16, a rich string's runs and a
+    UTF-16 string's characters cross a join, and a string starts a record."""
+    s = BIFF_STRINGS
+    first = struct.pack("<II", len(s), len(s))
+    first += unicode_string(s[0]) + unicode_string(s[1])
+    first += struct.pack("<HB", len(s[2]), 0) + s[2][:10].encode("latin-1")
+    second = b"\x00" + s[2][10:].encode("latin-1")
+    second += struct.pack("<HB", len(s[3]), 0) + s[3][:6].encode("latin-1")
+    third = b"\x01" + s[3][6:].encode("utf-16-le")
+    third += struct.pack("<HBH", len(s[4]), 0x09, 2) + s[4].encode("utf-16-le")
+    third += struct.pack("<HH", 0, 1)  # the first run; the second one after the join
+    fourth = struct.pack("<HH", 3, 0)
+    fourth += struct.pack("<HBI", len(s[5]), 0x04, 6) + s[5].encode("latin-1") + b"extdat"
+    fifth = struct.pack("<HB", 0, 0)  # the empty string
+    fifth += struct.pack("<HB", len(s[7]), 1) + s[7][:2].encode("utf-16-le")
+    sixth = b"\x01" + s[7][2:].encode("utf-16-le")
+    return (record(0x00FC, first) + b"".join(record(0x003C, part) for part in
+                                             (second, third, fourth, fifth, sixth)))
+
+
+def biff_prices_sheet():
+    r = []
+    r.append(record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 0x0206)))
+    r.append(record(0x0200, struct.pack("<IIHHH", 0, 30, 0, 20, 0)))  # formatting reaches T30
+    for column in range(4):
+        r.append(record(0x00FD, cell(0, column) + struct.pack("<I", column)))
+    r.append(record(0x0204, cell(1, 0) + unicode_string("Дрель «Бобр»")))
+    r.append(record(0x0203, cell(1, 1) + struct.pack("<d", 1299.5)))
+    r.append(record(0x027E, cell(1, 2) + struct.pack("<I", rk_integer(42))))
+    r.append(record(0x027E, cell(1, 3) + struct.pack("<I", rk_integer(1234, True))))
+    r.append(record(0x0203, cell(1, 7) + struct.pack("<d", 42865)))  # a date
+    r.append(record(0x00BD, struct.pack("<HH", 2, 0) + b"".join(
+        struct.pack("<HI", 15, rk) for rk in
+        (rk_integer(1), rk_double(0.5), rk_integer(-7), rk_integer(125, True))) +
+        struct.pack("<H", 3)))
+    r.append(formula(3, 0, struct.pack("<d", 2599)))
+    r.append(formula(3, 1, special_result(0)))
+    r.append(record(0x04BC, b"\0" * 8))  # a shared formula between the cell and its text
+    r.append(record(0x0207, unicode_string("Итого «опт»")))
+    r.append(formula(3, 2, special_result(1, 1)))
+    r.append(formula(3, 3, special_result(2, 0x07)))
+    r.append(formula(3, 4, special_result(3)))  # an empty text: no value
+    r.append(record(0x0205, cell(4, 0) + bytes([0, 0])))
+    r.append(record(0x0205, cell(4, 1) + bytes([0x2A, 1])))
+    r.append(record(0x00FD, cell(4, 2) + struct.pack("<I", 4)))
+    r.append(record(0x00FD, cell(4, 3) + struct.pack("<I", 5)))
+    # A long formula text cut by a CONTINUE record: compressed, then UTF-16.
+    r.append(formula(5, 0, special_result(0)))
+    r.append(record(0x0207, struct.pack("<HB", 12, 0) + b"ABCDEFGH"))
+    r.append(record(0x003C, b"\x01" + "ЖЗИК".encode("utf-16-le")))
+    r.append(record(0x00FD, cell(6, 0) + struct.pack("<I", 6)))
+    r.append(record(0x00FD, cell(6, 1) + struct.pack("<I", 7)))
+    # An embedded chart's substream: its records are no cells of the sheet.
+    r.append(record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0020, 0x0DBB, 0x07CC, 0, 0x0206)))
+    r.append(record(0x0203, cell(99, 99) + struct.pack("<d", 1)))
+    r.append(record(0x000A, b""))
+    r.append(record(0x0201, cell(29, 19)))  # BLANK: formatting only
+    r.append(record(0x00BE, struct.pack("<HH", 20, 0) + struct.pack("<HHH", 15, 15, 15) +
+                    struct.pack("<H", 2)))
+    r.append(record(0x000A, b""))
+    return b"".join(r)
+
+
+def biff_offset_sheet():
+    r = [record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 0x0206)),
+         record(0x0204, cell(2, 2) + unicode_string("Номер")),
+         record(0x027E, cell(3, 3) + struct.pack("<I", rk_integer(7))),
+         record(0x000A, b"")]
+    return b"".join(r)
+
+
+def biff_records_xls(path):
+    """A BIFF8 workbook written record by record: the sheet list has a chart
+    sheet between the worksheets and the second worksheet's records come first
+    in the stream."""
+    names = [("Цены", 0), ("Диаграмма", 2), ("Смещённый", 0)]
+    bof = record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0005, 0x0DBB, 0x07CC, 0, 0x0206))
+    codepage = record(0x0042, struct.pack("<H", 1200))
+
+    def boundsheets(offsets):
+        return b"".join(record(0x0085, struct.pack("<IBB", offsets[i], 0, kind) +
+                               unicode_string(name, "<B")) for i, (name, kind) in enumerate(names))
+
+    sst = biff_sst()
+    eof = record(0x000A, b"")
+    globals_size = len(bof + codepage + boundsheets([0, 0, 0]) + sst + eof)
+    offset_sheet = biff_offset_sheet()
+    chart = record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0020, 0x0DBB, 0x07CC, 0, 0x0206)) + eof
+    offsets = [globals_size + len(offset_sheet) + len(chart), globals_size + len(offset_sheet),
+               globals_size]
+    stream = (bof + codepage + boundsheets(offsets) + sst + eof + offset_sheet + chart +
+              biff_prices_sheet())
+    # Streams below 4096 bytes belong in the mini stream; zeros after the
+    # last EOF keep this one among the regular sectors.
+    stream = stream.ljust(4096, b"\0")
+    with open(path, "wb") as out:
+        out.write(compound_file({"Workbook": stream}))
 
 
 def wide_xls(path):
@@ -314,7 +460,9 @@ def main():
     password_xls(os.path.join(HERE, "password.xls"))
     mini_stream_xls(os.path.join(HERE, "mini_stream.xls"))
     wide_xls(os.path.join(HERE, "wide.xls"))
+    biff_records_xls(os.path.join(HERE, "biff_records.xls"))
     os.makedirs(SEEDS, exist_ok=True)
+    os.makedirs(XLS_SEEDS, exist_ok=True)
     for name in ("price_list", "handmade"):
         restore_package(os.path.join(HERE, name + ".xlsx"),
                         os.path.join(SEEDS, name + "_stored.xlsx"), zipfile.ZIP_STORED)
@@ -323,9 +471,9 @@ def main():
         out.write(HANDMADE_DATA + HANDMADE_STRINGS[HANDMADE_STRINGS.index("<sst"):])
     with open(os.path.join(SEEDS, "offset_sheet.xml"), "w", encoding="utf-8") as out:
         out.write(HANDMADE_OFFSET)
-    for name in ("mini_stream.xls", "password.xls"):
+    for name in ("mini_stream.xls", "password.xls", "price_list.xls", "wide.xls", "biff_records.xls"):
         with open(os.path.join(HERE, name), "rb") as source, \
-                open(os.path.join(SEEDS, name), "wb") as target:
+                open(os.path.join(XLS_SEEDS, name), "wb") as target:
             target.write(source.read())
 
 
