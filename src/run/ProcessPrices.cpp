@@ -30,9 +30,10 @@ void guarded(Phase&& phase, Report&& report) {
 }  // namespace
 
 RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::ShopSettings& settings,
-                         HttpClient& http) {
+                         HttpClient& http, import::RunControl* control) {
     db::Connection connection(folder + "Data.db3");
     RunContext ctx(folder, log, settings, connection);
+    ctx.control = control;
     RunOutcome outcome;
 
     for (const char* reset :
@@ -63,6 +64,8 @@ RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::Sho
 
     guarded(
         [&] {
+            // A stopped run publishes nothing: the previous catalogue stays.
+            ctx.progress({"Формирование каталога", 0, 0, {}, -1, -1});
             catalogue::WriteCatalogue(ctx);
             log.AppendMsg("Обработка завершена");
             log.AppendLog(" Обработка завершена");
@@ -82,9 +85,12 @@ RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::Sho
 }
 
 RunOutcome RunWorker(const std::string& folder, base::RunLog& log, base::ShopSettings& settings,
-                     HttpClient& http) {
+                     HttpClient& http, import::RunControl* control) {
     try {
-        return ProcessPrices(folder, log, settings, http);
+        return ProcessPrices(folder, log, settings, http, control);
+    } catch (const import::RunStopped&) {
+        log.AppendMsg("Обработка остановлена пользователем, каталог не обновлён");
+        log.AppendLog(" Обработка остановлена пользователем, каталог не обновлён");
     } catch (const std::exception& e) {
         log.AppendLog(std::string(" ") + e.what());
     } catch (...) {

@@ -11,6 +11,10 @@ class RunLog;
 class ShopSettings;
 }  // namespace tarnwell::base
 
+namespace tarnwell::import {
+class RunControl;
+}
+
 namespace tarnwell::run {
 
 class HttpClient;
@@ -24,12 +28,15 @@ struct RunOutcome {
 
 // Opens its own connection to folder + "Data.db3" for the run's duration.
 // Errors outside the phases' guards (the resets, the download's set-up) escape.
+// control (when given) follows the run and can stop it: a stopped run ends
+// with import::RunStopped before anything is published.
 RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::ShopSettings& settings,
-                         HttpClient& http);
+                         HttpClient& http, import::RunControl* control = nullptr);
 
 // The worker's procedure: ProcessPrices with a last-resort handler that logs
 // " " + message for anything escaping it.
+// A stopped run is logged as such ("Обработка остановлена пользователем").
 RunOutcome RunWorker(const std::string& folder, base::RunLog& log, base::ShopSettings& settings,
-                     HttpClient& http);
+                     HttpClient& http, import::RunControl* control = nullptr);
 
 }  // namespace tarnwell::run

@@ -163,8 +163,11 @@ void MarginWindowsTest::editorSavesTheRuleAndTheTreeShowsIt() {
         child<QPushButton>(d, "B_OK")->click();
     });
     p.program.settings().setDebug(true);
+    // The quote tail is no band: saved as typed after the question.
+    Answers saveAnyway(QMessageBox::Yes);
     child<QAction>(window, "PM_Edit")->trigger();
     QVERIFY(edit.done());
+    QCOMPARE(saveAnyway.asked.size(), qsizetype(1));
     QCOMPARE(CurrentCategoryId, 2);
     QCOMPARE(shownName, QString("Trap   id: 1"));
     QCOMPARE(shownRule, QString("0"));
@@ -265,26 +268,36 @@ void MarginWindowsTest::failingSaveIsLoggedAndTheEditorCloses() {
 void MarginWindowsTest::ruleProblems_data() {
     QTest::addColumn<QString>("rule");
     QTest::addColumn<QString>("problem");  // empty: accepted
-    QTest::newRow("empty") << ""
-                           << "";
     QTest::newRow("parent") << "0"
                             << "";
     QTest::newRow("disabled") << "-1"
-                              << "";
-    QTest::newRow("no bands") << "1.2"
                               << "";
     QTest::newRow("hint") << "1000000:1.1;1000:1.3;"
                           << "";
     QTest::newRow("grouped and comma") << "1 000 000:1,1;"
                                        << "";
-    QTest::newRow("unclosed band") << "1000:1.3"
-                                   << "";
     QTest::newRow("zero coefficient") << "1000:0;"
                                       << "";
+    QTest::newRow("empty") << ""
+                           << "правило пустое, цены не меняются";
+    QTest::newRow("letters") << "abc"
+                             << "«abc» — не группа «предел:коэффициент;»";
+    QTest::newRow("no bands") << "1.2"
+                              << "«1.2» — не группа «предел:коэффициент;»";
+    QTest::newRow("unclosed band") << "1000:1.3"
+                                   << "в конце группы «1000:1.3» нет «;»";
+    QTest::newRow("unclosed last band") << "1000000:1.2;1000:1.5"
+                                        << "в конце группы «1000:1.5» нет «;»";
+    QTest::newRow("tail without colon") << "1000:1.3;500"
+                                        << "«500» — не группа «предел:коэффициент;»";
+    QTest::newRow("parent with semicolon") << "0;"
+                                           << "«0» — не группа «предел:коэффициент;»";
     QTest::newRow("letters as limit") << "abc:1.5;"
                                       << "«abc» в группе «abc:1.5;» — не число";
     QTest::newRow("letters as coefficient") << "1000:1.1;500:x;"
                                             << "«x» в группе «500:x;» — не число";
+    QTest::newRow("currency in a number") << "1000:1.1руб;"
+                                          << "«1.1руб» в группе «1000:1.1руб;» — не число";
     QTest::newRow("empty limit") << ":1.2;"
                                  << "«» в группе «:1.2;» — не число";
     QTest::newRow("two points") << "1.2.3:1;"
@@ -298,6 +311,9 @@ void MarginWindowsTest::ruleProblems() {
     QFETCH(QString, problem);
     const auto found = MarkupRuleProblem(rule.toStdString());
     QCOMPARE(QString::fromStdString(found.value_or("")), problem);
+    // A supplier's rule has no "0" or "-1" of its own.
+    if (rule == "0" || rule == "-1")
+        QVERIFY(MarkupRuleProblem(rule.toStdString(), tarnwell::gui::MarkupOwner::Supplier));
 
     // A rule the check passes never stops the price calculation.
     if (problem.isEmpty()) {
