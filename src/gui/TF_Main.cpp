@@ -287,10 +287,14 @@ QString TF_Main::ProgressText(const import::RunProgress& where) {
                     .arg(where.supplier)
                     .arg(where.suppliers)
                     .arg(QString::fromStdString(where.name));
-    if (where.bytes >= 0)
-        text += where.bytes < 1024 * 1024
-                    ? QStringLiteral(", %1 КБ").arg(where.bytes / 1024)
-                    : QStringLiteral(", %1 МБ").arg(double(where.bytes) / (1024 * 1024), 0, 'f', 1);
+    if (where.bytes >= 0) {
+        if (where.bytes < 1024)
+            text += QStringLiteral(", %1 Б").arg(where.bytes);
+        else if (where.bytes < 1024 * 1024)
+            text += QStringLiteral(", %1 КБ").arg(where.bytes / 1024);
+        else
+            text += QStringLiteral(", %1 МБ").arg(double(where.bytes) / (1024 * 1024), 0, 'f', 1);
+    }
     if (where.offers > 0) text += QStringLiteral(", прочитано товаров: %1").arg(where.offers);
     return text;
 }

@@ -88,9 +88,6 @@ TF_Supplier::TF_Supplier(run::Program& program, QWidget* parent)
     // Keys for the three small buttons: Insert adds, Enter edits, Ctrl+M markup.
     B_Add->setShortcut(QKeySequence(Qt::Key_Insert));
     Button1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    B_Add->setToolTip(QStringLiteral("Добавить (Insert)"));
-    B_Edit->setToolTip(QStringLiteral("Изменить (Enter)"));
-    Button1->setToolTip(QStringLiteral("Наценка (Ctrl+M)"));
     auto* buttons = new QHBoxLayout(Panel1);
     buttons->setContentsMargins(0, 4, 0, 6);
     buttons->setSpacing(6);
