@@ -266,6 +266,9 @@ TF_EditSupplier::TF_EditSupplier(run::Program& program, QWidget* parent)
     connect(B_ExcelAuto, &QPushButton::clicked, this, [this] { B_ExcelAutoClick(); });
     connect(B_Cancel, &QPushButton::clicked, this, [this] { B_CancelClick(); });
     connect(B_Browse, &QPushButton::clicked, this, [this] { B_BrowseClick(); });
+    // Tab walks the fields in the order they stand.
+    setTabOrder(E_Link, B_Browse);
+    setTabOrder(B_Browse, CB_Type);
 
     // The client area of the original window, or more when the fonts need it;
     // larger when the user wants it.

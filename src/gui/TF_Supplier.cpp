@@ -176,6 +176,8 @@ void TF_Supplier::FormActivate() {
     m_trace.detail(" Поставщики");
     LoadSuppliers();
     ShowSuppliers();
+    // Arrows and Enter work on the list at once.
+    LV_Info->setFocus();
 }
 
 void TF_Supplier::LoadSuppliers() {

@@ -19,6 +19,7 @@
 #include "db/Connection.h"
 #include "gui/MessageBoxes.h"
 #include "gui/TF_Main.h"
+#include "gui/Translations.h"
 #include "run/Program.h"
 #include "support/LocalServers.h"
 #include "support/TempDir.h"
@@ -120,6 +121,7 @@ private slots:
     void aRunWhileAnotherHoldsTheFolderSaysSo();
     void bannerOpensTheHomePage();
     void menusShowTheirWindowsModally();
+    void qtsOwnButtonsSpeakRussian();
 };
 
 void MainWindowTest::startUpShowsTheWindowAsDesigned() {
@@ -499,6 +501,12 @@ void MainWindowTest::menusShowTheirWindowsModally() {
         window.findChild<QAction*>(item)->trigger();
         QCOMPARE(shown, QString(expected));
     }
+}
+
+void MainWindowTest::qtsOwnButtonsSpeakRussian() {
+    QVERIFY(tarnwell::gui::LoadQtTranslations(*qApp));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString("&Да"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Отмена"));
 }
 
 QTEST_MAIN(MainWindowTest)
