@@ -5,7 +5,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libsqlite3-dev libgtest-dev
   libcurl4-openssl-dev libzip-dev libexpat1-dev libgsf-1-dev
-  qt6-base-dev fonts-dejavu-core
+  qt6-base-dev qt6-translations-l10n fonts-dejavu-core
   python3 python3-openpyxl python3-xlwt openssl vsftpd libxml2-utils clang-format
   dpkg-dev desktop-file-utils man-db
 )

@@ -17,6 +17,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "gui/TF_Main.h"
+#include "gui/Translations.h"
 #include "run/ProcessPrices.h"
 #include "run/Program.h"
 #include "run/ShopFolder.h"
@@ -111,6 +112,7 @@ int runOnce(std::string folder, bool wait, const tarnwell::run::RunOptions& opti
 
 int showMainWindow(int& argc, char** argv, const std::string& folder) {
     QApplication application(argc, argv);
+    tarnwell::gui::LoadQtTranslations(application);
     tarnwell::run::Program program;
     tarnwell::gui::TF_Main window(program, folder);
     window.show();

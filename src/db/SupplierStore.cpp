@@ -3,6 +3,7 @@
 #include <cctype>
 #include <utility>
 
+#include "db/StoreError.h"
 #include "db/WindowQuery.h"
 
 namespace tarnwell::db {
@@ -128,6 +129,31 @@ bool SupplierStore::saveFromEditor(SupplierRecord record, const ExcelSettings& s
     }
     if (IsExcelType(record.type)) saveExcelSettings(id, settings);
     return true;
+}
+
+void SupplierStore::deleteSupplier(std::int64_t id) {
+    WindowQuery q(m_connection, m_trace);
+    q.exec(Sql("BEGIN IMMEDIATE"));
+    try {
+        for (const char* table : {"parameter", "picture", "productgroup", "product", "category",
+                                  "supplier_excel_settings"}) {
+            Sql sql("DELETE FROM ");
+            sql << table << " WHERE supplier_id=";
+            sql.integer(id);
+            q.exec(std::move(sql));
+        }
+        Sql sql("DELETE FROM supplier WHERE id=");
+        sql.integer(id);
+        q.exec(std::move(sql));
+        q.exec(Sql("COMMIT"));
+    } catch (const StoreError&) {
+        try {
+            q.exec(Sql("ROLLBACK"));
+        } catch (const StoreError&) {
+            // Logged; a failed BEGIN's transaction was never open.
+        }
+        throw;
+    }
 }
 
 void SupplierStore::saveExcelSettings(std::int64_t supplierId, const ExcelSettings& settings) {

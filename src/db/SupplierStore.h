@@ -65,6 +65,11 @@ public:
     // fails; an existing one is updated.
     bool saveFromEditor(SupplierRecord record, const db::ExcelSettings& settings, std::int64_t& id);
 
+    // Removes the supplier with everything imported for it (categories,
+    // products, parameters, pictures, product groups) and its Excel settings,
+    // all or nothing. The next catalogue no longer holds its goods.
+    void deleteSupplier(std::int64_t id);
+
 private:
     Connection* m_connection;
     const base::Trace& m_trace;

@@ -13,12 +13,11 @@
 namespace tarnwell::feed {
 
 using base::Cp1251ToUtf8;
+using base::IsValidUtf8;
 using base::SanitizeUtf8;
 using base::Utf16ToUtf8;
 
 namespace {
-
-enum class Source { Cp1251, Utf8, Utf16Le, Utf16Be };
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -105,29 +104,60 @@ std::size_t estimateSize(std::string_view text, bool eightBit) {
     return text.size() + breaks + 2 + (eightBit ? high + high / 8 : 0);
 }
 
+// The value of encoding="..." (or '...') in an XML declaration at the start
+// of the text, empty when there is none.
+std::string declaredEncoding(std::string_view bytes) {
+    if (!bytes.starts_with("<?xml")) return {};
+    const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+    const std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos) return {};
+    std::size_t i = at + 8;
+    while (i < declaration.size() &&
+           (declaration[i] == ' ' || declaration[i] == '=' || declaration[i] == '\t'))
+        ++i;
+    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return {};
+    const char quote = declaration[i];
+    const std::size_t end = declaration.find(quote, i + 1);
+    if (end == std::string_view::npos) return {};
+    std::string name(declaration.substr(i + 1, end - i - 1));
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
 }  // namespace
 
-std::string LoadFeedText(const std::string& path, std::int64_t utf) {
+FeedEncodingChoice ChooseFeedEncoding(std::string_view bytes, std::int64_t utf) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return {FeedEncoding::Utf8, 3};
+    if (bytes.starts_with("\xFF\xFE")) return {FeedEncoding::Utf16Le, 2};
+    if (bytes.starts_with("\xFE\xFF")) return {FeedEncoding::Utf16Be, 2};
+    const std::string name = declaredEncoding(bytes);
+    if (name == "windows-1251" || name == "cp1251" || name == "win-1251" || name == "cp-1251")
+        return {FeedEncoding::Cp1251, 0};
+    if (name == "utf-8" || name == "utf8") return {FeedEncoding::Utf8, 0};
+    return {utf == 1 ? FeedEncoding::Utf8 : FeedEncoding::Cp1251, 0};
+}
+
+std::string LoadFeedText(const std::string& path, std::int64_t utf, std::string* warning) {
     std::string bytes = readBytes(path);
     const std::string_view all(bytes);
 
-    Source source = utf == 1 ? Source::Utf8 : Source::Cp1251;
-    std::size_t bom = 0;
-    if (all.starts_with("\xEF\xBB\xBF")) {
-        source = Source::Utf8;
-        bom = 3;
-    } else if (all.starts_with("\xFF\xFE")) {
-        source = Source::Utf16Le;
-        bom = 2;
-    } else if (all.starts_with("\xFE\xFF")) {
-        source = Source::Utf16Be;
-        bom = 2;
-    }
+    const FeedEncodingChoice choice = ChooseFeedEncoding(all, utf);
+    FeedEncoding source = choice.encoding;
+    const std::size_t bom = choice.bomSize;
     const std::string_view body = all.substr(bom);
     std::string out;
 
-    if (source == Source::Utf16Le || source == Source::Utf16Be) {
-        std::string decoded = Utf16ToUtf8(body, source == Source::Utf16Be);
+    if (source == FeedEncoding::Utf8 && !IsValidUtf8(body)) {
+        source = FeedEncoding::Cp1251;
+        if (warning)
+            *warning =
+                "файл не в кодировке UTF-8, прочитан как Windows-1251; проверьте "
+                "«Кодировка» поставщика";
+    }
+
+    if (source == FeedEncoding::Utf16Le || source == FeedEncoding::Utf16Be) {
+        std::string decoded = Utf16ToUtf8(body, source == FeedEncoding::Utf16Be);
         bytes.clear();
         bytes.shrink_to_fit();
         const std::string_view text(decoded);
@@ -136,7 +166,7 @@ std::string LoadFeedText(const std::string& path, std::int64_t utf) {
         return out;
     }
 
-    if (source == Source::Utf8) {
+    if (source == FeedEncoding::Utf8) {
         out.reserve(estimateSize(body, false));
         appendLines(out, body, [](std::string_view w) { return SanitizeUtf8(w); });
     } else {

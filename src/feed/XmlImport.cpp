@@ -312,7 +312,9 @@ void importOffers(import::RunContext& ctx, std::int64_t supplierId, const std::s
     std::string_view block = TextBefore(TextAfter(text, "<offers>"), "</offers>");
     db::WriteBatch batch(ctx.connection);
     import::CategoryMarkups markups(ctx.writing, supplierId, false);
+    std::int64_t read = 0;
     while (const auto offer = NextListElement(block, "offer")) {
+        if (++read % 200 == 0) ctx.offersRead(read);
         ctx.writing.close();
         batch.step();
         try {
@@ -361,11 +363,18 @@ void ImportXmlFeeds(import::RunContext& ctx) {
     }
     ctx.reading.close();
 
-    for (const XmlSupplier& supplier : suppliers) {
+    for (std::size_t i = 0; i < suppliers.size(); ++i) {
+        const XmlSupplier& supplier = suppliers[i];
+        ctx.progress({"Обработка XML", static_cast<int>(i + 1), static_cast<int>(suppliers.size()),
+                      supplier.name, -1, 0});
         ctx.trace.phase("Поставщик: " + supplier.name);
         import::SupplierErrors errors(ctx, supplier.name);
         try {
-            const std::string text = LoadFeedText(ctx.feedPath(supplier.id), supplier.utf);
+            std::string warning;
+            const std::string text =
+                LoadFeedText(ctx.feedPath(supplier.id), supplier.utf, &warning);
+            if (!warning.empty())
+                ctx.trace.phase("Внимание. Поставщик: " + supplier.name + ": " + warning);
             detail(ctx, " SupplierNeedUTF: ", supplier.utf);
             importCategories(ctx, supplier.id, text, errors);
             importOffers(ctx, supplier.id, supplier.rule, text, errors);

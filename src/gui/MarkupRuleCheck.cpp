@@ -12,11 +12,18 @@ namespace tarnwell::gui {
 
 namespace {
 
-// Read as the price calculation reads a band's number; a text without any
-// digit reads as 0 there without complaint, which is the fault asked about.
+// A number as a person writes one: digits, blanks as thousands separators, a
+// decimal point or comma, a sign in front. The price calculation drops any
+// other character without complaint, which is the fault asked about.
 bool isNumber(std::string_view text) {
     if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
+    const std::string_view trimmed = base::TrimBlanks(text);
+    for (std::size_t i = 0; i < trimmed.size(); ++i) {
+        const char c = trimmed[i];
+        const bool sign = i == 0 && (c == '-' || c == '+');
+        if (!sign && !(c >= '0' && c <= '9') && c != ' ' && c != '.' && c != ',') return false;
+    }
     try {
         base::ParseFloat(base::NormalizeNumber(text));
         return true;
@@ -25,31 +32,42 @@ bool isNumber(std::string_view text) {
     }
 }
 
+std::string quoted(std::string_view text) {
+    return "«" + std::string(text) + "»";
+}
+
 }  // namespace
 
-std::optional<std::string> MarkupRuleProblem(const std::string& rule) {
-    // The same walk over the bands as the price calculation makes.
+std::optional<std::string> MarkupRuleProblem(const std::string& rule, MarkupOwner owner) {
+    if (owner == MarkupOwner::Category && (rule == "0" || rule == "-1")) return std::nullopt;
+    if (base::TrimBlanks(rule).empty()) return "правило пустое, цены не меняются";
     std::string_view rest = rule;
-    while (rest.find(':') != std::string_view::npos) {
-        const std::string_view bandStart = rest;
-        const std::string_view limit = base::TextBefore(rest, ":");
-        rest = base::TextAfter(rest, ":");
-        // A band without its closing ";" has no effect on any price.
-        if (rest.find(';') == std::string_view::npos) break;
-        const std::string_view coefficient = base::TextBefore(rest, ";");
-        rest = base::TextAfter(rest, ";");
-        const std::string_view band = bandStart.substr(0, bandStart.size() - rest.size());
+    while (!base::TrimBlanks(rest).empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::size_t semicolon = rest.find(';');
+        if (colon == std::string_view::npos ||
+            (semicolon != std::string_view::npos && semicolon < colon)) {
+            const std::string_view band = rest.substr(0, semicolon);
+            return quoted(band) + " — не группа «предел:коэффициент;»";
+        }
+        const std::string_view limit = rest.substr(0, colon);
+        const std::string_view afterColon = rest.substr(colon + 1);
+        const std::size_t end = afterColon.find(';');
+        const std::string_view coefficient = afterColon.substr(0, end);
+        const std::string_view band = rest.substr(
+            0, colon + 1 + (end == std::string_view::npos ? afterColon.size() : end + 1));
         for (std::string_view number : {limit, coefficient}) {
             if (!isNumber(number))
-                return "«" + std::string(number) + "» в группе «" + std::string(band) +
-                       "» — не число";
+                return quoted(number) + " в группе " + quoted(band) + " — не число";
         }
+        if (end == std::string_view::npos) return "в конце группы " + quoted(band) + " нет «;»";
+        rest = afterColon.substr(end + 1);
     }
     return std::nullopt;
 }
 
-bool ConfirmMarkupRule(QWidget* parent, const std::string& rule) {
-    const auto problem = MarkupRuleProblem(rule);
+bool ConfirmMarkupRule(QWidget* parent, const std::string& rule, MarkupOwner owner) {
+    const auto problem = MarkupRuleProblem(rule, owner);
     if (!problem) return true;
     const auto answer = gui::ShowMessage(
         parent, {QMessageBox::Question, parent ? parent->windowTitle() : QString(),

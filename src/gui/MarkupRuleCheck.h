@@ -1,7 +1,8 @@
 #pragma once
-// Finds the first price band of a markup rule whose limit or coefficient is no
-// number: such a band prices goods at 0 or stops the supplier's import, so the
-// editors ask before they store it.
+// Checks a markup rule whole before an editor stores it: a rule is a sequence
+// of "limit:coefficient;" bands with numbers. Anything else prices goods
+// otherwise than the user meant (at 0, unchanged, or not at all), so the
+// editors ask "save anyway?" with the reason.
 
 #include <optional>
 #include <string>
@@ -10,11 +11,17 @@ class QWidget;
 
 namespace tarnwell::gui {
 
-// The fault in Russian ("«abc» в группе «abc:1.5;» — не число"), or nothing
-// when every band reads as numbers. Rules without bands ("", "0", "-1") pass.
-std::optional<std::string> MarkupRuleProblem(const std::string& rule);
+// Whether the rule belongs to a category, where "0" (the parent's rule) and
+// "-1" (not used) are rules too, or to a supplier, where they are not.
+enum class MarkupOwner { Category, Supplier };
 
-// True when rule has no such band, or the user answers "save anyway?" with Yes.
-bool ConfirmMarkupRule(QWidget* parent, const std::string& rule);
+// The fault in Russian ("«abc» в группе «abc:1.5;» — не число"), or nothing
+// when the rule is a sequence of bands with numbers.
+std::optional<std::string> MarkupRuleProblem(const std::string& rule,
+                                             MarkupOwner owner = MarkupOwner::Category);
+
+// True when the rule has no fault, or the user answers "save anyway?" with Yes.
+bool ConfirmMarkupRule(QWidget* parent, const std::string& rule,
+                       MarkupOwner owner = MarkupOwner::Category);
 
 }  // namespace tarnwell::gui

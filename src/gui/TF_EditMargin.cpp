@@ -1,6 +1,8 @@
 #include "gui/TF_EditMargin.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,8 +12,10 @@
 #include "db/CategoryStore.h"
 #include "db/StoreError.h"
 #include "gui/CurrentRows.h"
+#include "gui/DialogPlace.h"
 #include "gui/Fonts.h"
 #include "gui/MarkupRuleCheck.h"
+#include "gui/MessageBoxes.h"
 #include "run/Program.h"
 
 namespace tarnwell::gui {
@@ -32,20 +36,21 @@ constexpr const char* kMarkupHelp =
 
 TF_EditMargin::TF_EditMargin(run::Program& program, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowCloseButtonHint),
       m_program(program),
       m_trace(program.log(), program.settings()) {
     setObjectName(QStringLiteral("F_EditMargin"));
     setWindowTitle(QStringLiteral("Наценка группы"));
     setFont(gui::DialogFont(8));
     setModal(true);
+    new DialogPlace(this);
 
     L_Name = new QLabel(this);
     L_Name->setObjectName(QStringLiteral("L_Name"));
     E_Margin = new QLineEdit(this);
     E_Margin->setObjectName(QStringLiteral("E_Margin"));
-    E_Margin->setFixedWidth(481);
-    auto* marginLabel = new QLabel(QStringLiteral("Наценка"), this);
+    E_Margin->setMinimumWidth(481);
+    auto* marginLabel = new QLabel(QStringLiteral("&Наценка"), this);
     marginLabel->setBuddy(E_Margin);
 
     auto* help = new QLabel(QString::fromUtf8(kMarkupHelp), this);
@@ -54,25 +59,24 @@ TF_EditMargin::TF_EditMargin(run::Program& program, QWidget* parent)
     help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     help->setMinimumHeight(97);
 
-    // Enter in the rule box must not save: no button is the default.
-    B_OK = new QPushButton(QStringLiteral("Сохранить"), this);
+    // Enter saves (after the rule's check), Esc cancels.
+    B_OK = new QPushButton(QStringLiteral("Со&хранить"), this);
     B_OK->setObjectName(QStringLiteral("B_OK"));
-    B_OK->setAutoDefault(false);
+    B_OK->setDefault(true);
     B_OK->setMinimumWidth(75);
-    // Never shown: it stands for Esc, which cancels.
-    B_Cancel = new QPushButton(QStringLiteral("B_Cancel"), this);
+    B_Cancel = new QPushButton(QStringLiteral("Отмена"), this);
     B_Cancel->setObjectName(QStringLiteral("B_Cancel"));
     B_Cancel->setAutoDefault(false);
-    B_Cancel->hide();
+    B_Cancel->setMinimumWidth(75);
 
     auto* rule = new QHBoxLayout;
     rule->setSpacing(8);
     rule->addWidget(marginLabel);
-    rule->addWidget(E_Margin);
-    rule->addStretch(1);
+    rule->addWidget(E_Margin, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(B_OK);
+    buttons->addWidget(B_Cancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -85,7 +89,8 @@ TF_EditMargin::TF_EditMargin(run::Program& program, QWidget* parent)
     connect(B_OK, &QPushButton::clicked, this, [this] { B_OKClick(); });
     connect(B_Cancel, &QPushButton::clicked, this, [this] { B_CancelClick(); });
 
-    setFixedSize(sizeHint().expandedTo(QSize(562, 191)));
+    setMinimumSize(sizeHint());
+    resize(sizeHint().expandedTo(QSize(562, 191)));
 }
 
 void TF_EditMargin::showEvent(QShowEvent* event) {
@@ -101,9 +106,36 @@ void TF_EditMargin::FormActivate() {
             L_Name->setText(QString::fromStdString(category->name));
             E_Margin->setText(QString::fromStdString(category->margin));
         }
+        m_loadedRule = E_Margin->text();
     } catch (const db::StoreError&) {
         // Logged; the user is not told.
+        m_loadedRule = E_Margin->text();
     }
+    E_Margin->setFocus();
+    E_Margin->selectAll();
+}
+
+bool TF_EditMargin::mayDiscard() {
+    if (E_Margin->text() == m_loadedRule) return true;
+    return ShowMessage(this, {QMessageBox::Question, windowTitle(),
+                              QStringLiteral("Изменения не сохранены. Закрыть без сохранения?"),
+                              QMessageBox::Yes | QMessageBox::No}) == QMessageBox::Yes;
+}
+
+void TF_EditMargin::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        B_CancelClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TF_EditMargin::closeEvent(QCloseEvent* event) {
+    if (isVisible() && result() != QDialog::Accepted && !mayDiscard()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TF_EditMargin::B_OKClick() {
@@ -119,7 +151,7 @@ void TF_EditMargin::B_OKClick() {
 }
 
 void TF_EditMargin::B_CancelClick() {
-    reject();
+    if (mayDiscard()) reject();
 }
 
 }  // namespace tarnwell::gui

@@ -8,6 +8,8 @@
 
 #include "base/Trace.h"
 
+class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,9 +33,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Esc and the title bar's close ask before dropping a changed rule.
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool mayDiscard();
+
     run::Program& m_program;
+    QString m_loadedRule;
     base::Trace m_trace;
     QLabel* L_Name = nullptr;
     QLineEdit* E_Margin = nullptr;

@@ -1,10 +1,15 @@
 #include "gui/TF_EditSupplier.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,10 +18,13 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <utility>
+#include <vector>
 
 #include "db/StoreError.h"
 #include "excel/ColumnDetection.h"
 #include "gui/CurrentRows.h"
+#include "gui/DialogPlace.h"
+#include "gui/FieldChecks.h"
 #include "gui/Fonts.h"
 #include "gui/MarkupRuleCheck.h"
 #include "gui/MessageBoxes.h"
@@ -123,13 +131,14 @@ int addBoxes(QGridLayout* grid, int row, int column, const QString& heading,
 
 TF_EditSupplier::TF_EditSupplier(run::Program& program, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowCloseButtonHint),
       m_program(program),
       m_trace(program.log(), program.settings()) {
     setObjectName(QStringLiteral("F_EditSupplier"));
     setWindowTitle(QStringLiteral("Редактирование поставщика"));
     setFont(gui::DialogFont(8));
     setModal(true);
+    new DialogPlace(this);
 
     E_Name = makeEdit(this, "E_Name");
     E_Margin = makeEdit(this, "E_Margin");
@@ -146,15 +155,26 @@ TF_EditSupplier::TF_EditSupplier(run::Program& program, QWidget* parent)
     supplier->setHorizontalSpacing(8);
     supplier->setVerticalSpacing(2);
     int row = 0;
-    for (auto [label, edit] : {std::pair{"Наименование", E_Name}, std::pair{"Наценка", E_Margin},
-                               std::pair{"Ссылка / путь к файлу", E_Link}}) {
+    B_Browse = new QPushButton(QStringLiteral("О&бзор..."), this);
+    B_Browse->setObjectName(QStringLiteral("B_Browse"));
+    B_Browse->setAutoDefault(false);
+    B_Browse->setToolTip(QStringLiteral("Выбрать файл прайса Excel"));
+    for (auto [label, edit] : {std::pair{"&Наименование", E_Name}, std::pair{"Н&аценка", E_Margin},
+                               std::pair{"&Ссылка / путь к файлу", E_Link}}) {
         supplier->addWidget(makeLabel(this, QString::fromUtf8(label), edit), row++, 0, 1, 2);
-        supplier->addWidget(edit, row, 0, 1, 2);
+        if (edit == E_Link) {
+            auto* linkRow = new QHBoxLayout;
+            linkRow->addWidget(E_Link, 1);
+            linkRow->addWidget(B_Browse);
+            supplier->addLayout(linkRow, row, 0, 1, 2);
+        } else {
+            supplier->addWidget(edit, row, 0, 1, 2);
+        }
         supplier->setRowMinimumHeight(row + 1, 6);
         row += 2;
     }
-    supplier->addWidget(makeLabel(this, QStringLiteral("Тип"), CB_Type), row, 0);
-    supplier->addWidget(makeLabel(this, QStringLiteral("Кодировка"), CB_Decode), row++, 1);
+    supplier->addWidget(makeLabel(this, QStringLiteral("&Тип"), CB_Type), row, 0);
+    supplier->addWidget(makeLabel(this, QStringLiteral("&Кодировка"), CB_Decode), row++, 1);
     supplier->addWidget(CB_Type, row, 0);
     supplier->addWidget(CB_Decode, row, 1);
 
@@ -202,19 +222,18 @@ TF_EditSupplier::TF_EditSupplier(run::Program& program, QWidget* parent)
     product->setColumnStretch(0, 1);
     product->setColumnStretch(3, 1);
 
-    B_OK = new QPushButton(QStringLiteral("Сохранить"), this);
+    B_OK = new QPushButton(QStringLiteral("Со&хранить"), this);
     B_OK->setObjectName(QStringLiteral("B_OK"));
     B_OK->setDefault(true);
     B_OK->setMinimumWidth(75);
-    B_ExcelAuto = new QPushButton(QStringLiteral("Подобрать колонки по наименованию"), this);
+    B_ExcelAuto = new QPushButton(QStringLiteral("&Подобрать колонки по наименованию"), this);
     B_ExcelAuto->setObjectName(QStringLiteral("B_ExcelAuto"));
     B_ExcelAuto->setAutoDefault(false);
     B_ExcelAuto->setEnabled(false);
-    // Never shown: it stands for Esc, which cancels.
-    B_Cancel = new QPushButton(QStringLiteral("B_Cancel"), this);
+    B_Cancel = new QPushButton(QStringLiteral("Отмена"), this);
     B_Cancel->setObjectName(QStringLiteral("B_Cancel"));
     B_Cancel->setAutoDefault(false);
-    B_Cancel->hide();
+    B_Cancel->setMinimumWidth(75);
 
     auto* left = new QVBoxLayout;
     left->setSpacing(12);
@@ -230,6 +249,7 @@ TF_EditSupplier::TF_EditSupplier(run::Program& program, QWidget* parent)
     buttons->addWidget(B_ExcelAuto);
     buttons->addStretch(1);
     buttons->addWidget(B_OK);
+    buttons->addWidget(B_Cancel);
     auto* right = new QVBoxLayout;
     right->setSpacing(8);
     right->addLayout(groups, 1);
@@ -245,9 +265,15 @@ TF_EditSupplier::TF_EditSupplier(run::Program& program, QWidget* parent)
     connect(B_OK, &QPushButton::clicked, this, [this] { B_OKClick(); });
     connect(B_ExcelAuto, &QPushButton::clicked, this, [this] { B_ExcelAutoClick(); });
     connect(B_Cancel, &QPushButton::clicked, this, [this] { B_CancelClick(); });
+    connect(B_Browse, &QPushButton::clicked, this, [this] { B_BrowseClick(); });
+    // Tab walks the fields in the order they stand.
+    setTabOrder(E_Link, B_Browse);
+    setTabOrder(B_Browse, CB_Type);
 
-    // The client area of the original window, or more when the fonts need it.
-    setFixedSize(sizeHint().expandedTo(QSize(828, 403)));
+    // The client area of the original window, or more when the fonts need it;
+    // larger when the user wants it.
+    setMinimumSize(sizeHint());
+    resize(sizeHint().expandedTo(QSize(828, 403)));
 }
 
 db::SupplierStore TF_EditSupplier::store() {
@@ -320,6 +346,49 @@ void TF_EditSupplier::FormActivate() {
     }
     // The Excel boxes follow the kind of the supplier shown.
     CB_TypeChange();
+    m_loadedState = shownState();
+    E_Name->setFocus();
+}
+
+QString TF_EditSupplier::shownState() const {
+    QStringList parts{E_Name->text(), E_Margin->text(), E_Link->text(),
+                      QString::number(CB_Type->currentIndex()),
+                      QString::number(CB_Decode->currentIndex())};
+    for (const QSpinBox* box : m_excelBoxes) parts << box->text();
+    return parts.join(QChar(0x1F));
+}
+
+bool TF_EditSupplier::mayDiscard() {
+    if (m_saved || shownState() == m_loadedState) return true;
+    return gui::ShowMessage(this, {QMessageBox::Question, windowTitle(),
+                                   QStringLiteral("Изменения не сохранены. Закрыть без "
+                                                  "сохранения?"),
+                                   QMessageBox::Yes | QMessageBox::No}) == QMessageBox::Yes;
+}
+
+void TF_EditSupplier::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        B_CancelClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TF_EditSupplier::closeEvent(QCloseEvent* event) {
+    if (isVisible() && !mayDiscard()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TF_EditSupplier::B_BrowseClick() {
+    const QString start = E_Link->text().trimmed();
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Файл прайса Excel"),
+        QFileInfo(start).isFile() ? start : QFileInfo(start).absolutePath(),
+        QStringLiteral("Книги Excel (*.xlsx *.xlsm *.xls);;Все файлы (*)"));
+    if (!path.isEmpty()) E_Link->setText(QDir::toNativeSeparators(path));
 }
 
 void TF_EditSupplier::CB_TypeChange() {
@@ -327,6 +396,9 @@ void TF_EditSupplier::CB_TypeChange() {
     GB_Category->setEnabled(excel);
     GB_Product->setEnabled(excel);
     B_ExcelAuto->setEnabled(excel);
+    B_Browse->setEnabled(excel);
+    // A workbook's texts come decoded: the setting means nothing for it.
+    CB_Decode->setEnabled(!excel);
 }
 
 void TF_EditSupplier::B_OKClick() {
@@ -338,7 +410,27 @@ void TF_EditSupplier::B_OKClick() {
     record.type = CB_Type->currentText().toStdString();
     record.utf = CB_Decode->currentIndex();
     const db::ExcelSettings settings = excelSettingsFromBoxes();
-    if (!ConfirmMarkupRule(this, record.margin)) return;
+
+    const auto refuse = [this](QLineEdit* field, const QString& reason) {
+        gui::ShowMessage(this, {QMessageBox::Warning, windowTitle(), reason, QMessageBox::Ok});
+        field->setFocus();
+    };
+    QStringList others;
+    try {
+        std::vector<db::SupplierRecord> suppliers;
+        store().loadSuppliers(suppliers);
+        for (const auto& supplier : suppliers)
+            if (supplier.id != CurrentSupplierId) others << qs(supplier.name);
+    } catch (const db::StoreError&) {
+        // Logged; the store's own check of the name still runs when saving.
+    }
+    if (const auto problem = SupplierNameProblem(E_Name->text(), others))
+        return refuse(E_Name, *problem);
+    record.name = E_Name->text().trimmed().toStdString();
+    if (const auto problem = SupplierLinkProblem(E_Link->text(), db::IsExcelType(record.type)))
+        return refuse(E_Link, *problem);
+    record.link = E_Link->text().trimmed().toStdString();
+    if (!ConfirmMarkupRule(this, record.margin, MarkupOwner::Supplier)) return;
 
     m_saved = true;
     try {
@@ -361,23 +453,29 @@ void TF_EditSupplier::B_OKClick() {
 }
 
 void TF_EditSupplier::B_CancelClick() {
-    reject();
+    if (mayDiscard()) reject();
 }
 
 void TF_EditSupplier::B_ExcelAutoClick() {
     db::ExcelSettings settings = excelSettingsFromBoxes();
     const excel::HeaderRows rows{settings.pageCategory, settings.pcRowFirst, settings.pageProduct,
                                  settings.ppRowFirst};
+    excel::DetectedColumns detected;
     try {
         const WaitCursor wait;
-        settings = excel::DetectColumns(E_Link->text().toStdString(), rows, settings, m_trace);
+        detected = excel::DetectColumns(E_Link->text().toStdString(), rows, settings, m_trace);
     } catch (const std::exception& e) {
         // The boxes keep what they showed.
-        gui::ShowMessage(this, {QMessageBox::Critical, windowTitle(), QString::fromUtf8(e.what()),
-                                QMessageBox::Ok});
+        gui::ShowMessage(this,
+                         {QMessageBox::Warning, windowTitle(),
+                          QStringLiteral("Колонки не подобраны.\n") + QString::fromUtf8(e.what()),
+                          QMessageBox::Ok});
         return;
     }
-    showExcelSettings(settings);
+    showExcelSettings(detected.settings);
+    gui::ShowMessage(this,
+                     {QMessageBox::Information, windowTitle(),
+                      QString::fromStdString(excel::ColumnSummary(detected)), QMessageBox::Ok});
 }
 
 }  // namespace tarnwell::gui

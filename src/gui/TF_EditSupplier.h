@@ -11,7 +11,9 @@
 #include "base/Trace.h"
 #include "db/SupplierStore.h"
 
+class QCloseEvent;
 class QComboBox;
+class QKeyEvent;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -35,12 +37,16 @@ public:
     void B_OKClick();
     void B_CancelClick();
     void B_ExcelAutoClick();
+    void B_BrowseClick();
 
     // Whether the last "Сохранить" of this showing wrote everything.
     bool saved() const { return m_saved; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Esc and the title bar's close ask before dropping changes, as "Отмена" does.
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     db::SupplierStore store();
@@ -48,10 +54,14 @@ private:
     void fillExcelPresets();
     void showExcelSettings(const db::ExcelSettings& settings);
     db::ExcelSettings excelSettingsFromBoxes() const;
+    // Everything the dialog would save, to tell whether the user changed it.
+    QString shownState() const;
+    bool mayDiscard();
 
     run::Program& m_program;
     base::Trace m_trace;
     bool m_saved = false;
+    QString m_loadedState;
 
     QLineEdit* E_Name = nullptr;
     QLineEdit* E_Margin = nullptr;
@@ -65,6 +75,7 @@ private:
     QPushButton* B_OK = nullptr;
     QPushButton* B_ExcelAuto = nullptr;
     QPushButton* B_Cancel = nullptr;
+    QPushButton* B_Browse = nullptr;
 };
 
 }  // namespace tarnwell::gui

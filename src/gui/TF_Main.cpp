@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -26,6 +28,7 @@
 #include <system_error>
 
 #include "base/FolderLock.h"
+#include "db/Connection.h"
 #include "gui/Fonts.h"
 #include "gui/MessageBoxes.h"
 #include "gui/TF_Store.h"
@@ -101,8 +104,8 @@ QPixmap drawBanner(QSize size) {
 
 TF_Main::TF_Main(run::Program& program, std::string folder, Intervals intervals, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint),
+                              Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       m_program(program),
       m_folder(std::move(folder)),
       m_abandonRun([] {
@@ -134,12 +137,17 @@ void TF_Main::buildWindow() {
 
     auto* menu = menuBar();
     menu->setObjectName(QStringLiteral("MainMenu1"));
-    MM_Store = new QAction(QStringLiteral("Мой магазин"), this);
+    MM_Store = new QAction(QStringLiteral("&Мой магазин"), this);
     MM_Store->setObjectName(QStringLiteral("MM_Store"));
-    MM_Supplier = new QAction(QStringLiteral("Поставщики"), this);
+    MM_Supplier = new QAction(QStringLiteral("&Поставщики"), this);
     MM_Supplier->setObjectName(QStringLiteral("MM_Supplier"));
+    MM_Folder = new QAction(QStringLiteral("Папка &программы"), this);
+    MM_Folder->setObjectName(QStringLiteral("MM_Folder"));
+    MM_Folder->setToolTip(QStringLiteral("Открыть папку с log.txt, msg.txt и каталогом"));
     menu->addAction(MM_Store);
     menu->addAction(MM_Supplier);
+    menu->addAction(MM_Folder);
+    connect(MM_Folder, &QAction::triggered, this, [this] { MM_FolderClick(); });
     connect(MM_Store, &QAction::triggered, this, [this] { MM_StoreClick(); });
     connect(MM_Supplier, &QAction::triggered, this, [this] { MM_SupplierClick(); });
 
@@ -208,6 +216,31 @@ void TF_Main::buildWindow() {
     B_Run->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     B_Run->setEnabled(false);
     connect(B_Run, &QPushButton::clicked, this, [this] { B_RunClick(); });
+    // Under the messages: where a run is, and how far.
+    PB_Progress = new QProgressBar(client);
+    PB_Progress->setObjectName(QStringLiteral("PB_Progress"));
+    PB_Progress->setTextVisible(false);
+    PB_Progress->setMaximumHeight(12);
+    PB_Progress->setRange(0, 1);
+    PB_Progress->setValue(0);
+    L_Progress = new QLabel(client);
+    L_Progress->setObjectName(QStringLiteral("L_Progress"));
+    L_Progress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* progress = new QVBoxLayout;
+    progress->setContentsMargins(4, 0, 4, 0);
+    progress->setSpacing(2);
+    progress->addWidget(PB_Progress);
+    progress->addWidget(L_Progress);
+    column->addLayout(progress);
+    m_control.onProgress = [this](const import::RunProgress& where) {
+        {
+            const std::lock_guard lock(m_progressMutex);
+            m_progress = where;
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { showProgress(); }, Qt::QueuedConnection);
+    };
+
     auto* bottomPanel = new QWidget(client);
     bottomPanel->setMinimumHeight(41);
     auto* bottom = new QHBoxLayout(bottomPanel);
@@ -221,8 +254,9 @@ void TF_Main::buildWindow() {
     column->addWidget(bottomPanel);
 
     setCentralWidget(client);
-    // The client area of the original window, or more when the fonts need it.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The client area of the original window, or more when the fonts need it;
+    // the messages grow with the window.
+    setMinimumSize(minimumSizeHint());
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         adjustSize();
@@ -237,26 +271,103 @@ void TF_Main::FormCreate() {
         // Without the database no run and no configuration window can work
         // until the program is restarted; the log keeps the reason.
         m_program.log().AppendLog(std::string(" ") + e.what());
-        MM_Store->setEnabled(false);
-        MM_Supplier->setEnabled(false);
-        ShowMessage(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(e.what()),
-                           QMessageBox::Ok});
-        return;
+        if (!offerNewDatabase(e.what())) {
+            MM_Store->setEnabled(false);
+            MM_Supplier->setEnabled(false);
+            L_Info->setText(QStringLiteral("Нет базы Data.db3 — обработка и настройки недоступны"));
+            L_Info->setToolTip(QString::fromStdString(e.what()));
+            return;
+        }
     }
     m_startedUp = true;
     Timer1->start();
-    if (m_program.settings().values().autoStart) TimerAuto->start();
+    if (m_program.settings().values().autoStart) {
+        TimerAuto->start();
+        // Cancellable from the first second, not only after the first refresh.
+        followRun();
+    }
 }
 
-void TF_Main::Timer1Timer() {
+void TF_Main::followRun() {
     const bool running = Running.load();
-    B_Run->setEnabled(!running);
+    // During a run "Стоп" stops it; once asked, it waits for the run to end.
+    B_Run->setEnabled(!running || !m_control.stopRequested());
+    if (running) B_Run->setText(kStopCaption);
     if (!running && !TimerAuto->isActive()) {
         L_Info->clear();
         B_Run->setText(kRunCaption);
     }
     if (!running && TimerAuto->isActive()) B_Run->setText(kStopCaption);
     showRunActions();
+}
+
+QString TF_Main::ProgressText(const import::RunProgress& where) {
+    QString text = QString::fromStdString(where.phase);
+    if (where.suppliers > 0)
+        text += QStringLiteral(": поставщик %1 из %2 — %3")
+                    .arg(where.supplier)
+                    .arg(where.suppliers)
+                    .arg(QString::fromStdString(where.name));
+    if (where.bytes >= 0) {
+        if (where.bytes < 1024)
+            text += QStringLiteral(", %1 Б").arg(where.bytes);
+        else if (where.bytes < 1024 * 1024)
+            text += QStringLiteral(", %1 КБ").arg(where.bytes / 1024);
+        else
+            text += QStringLiteral(", %1 МБ").arg(double(where.bytes) / (1024 * 1024), 0, 'f', 1);
+    }
+    if (where.offers > 0) text += QStringLiteral(", прочитано товаров: %1").arg(where.offers);
+    return text;
+}
+
+void TF_Main::showProgress() {
+    std::optional<import::RunProgress> where;
+    {
+        const std::lock_guard lock(m_progressMutex);
+        where = m_progress;
+    }
+    if (!where || !Running.load()) return;
+    L_Progress->setText(ProgressText(*where));
+    if (where->suppliers > 0) {
+        PB_Progress->setRange(0, where->suppliers);
+        PB_Progress->setValue(where->supplier - 1);
+    } else {
+        PB_Progress->setRange(0, 0);  // busy, no count to show
+    }
+}
+
+bool TF_Main::offerNewDatabase(const std::string& reason) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = fs::path(m_folder) / "Data.db3";
+    if (fs::exists(file, ec)) {
+        // A database that is there but does not open is not replaced.
+        ShowMessage(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(reason),
+                           QMessageBox::Ok});
+        return false;
+    }
+    const auto answer = ShowMessage(
+        this, {QMessageBox::Question, windowTitle(),
+               QStringLiteral("В папке программы нет базы данных Data.db3:\n%1\n\nСоздать "
+                              "новую пустую базу?")
+                   .arg(QString::fromStdString(file.string())),
+               QMessageBox::Yes | QMessageBox::No});
+    if (answer != QMessageBox::Yes) return false;
+    try {
+        db::InitDatabase(m_folder);
+        m_program.startUp(m_folder);
+        m_program.log().AppendLog(" Создана база данных: " + file.string());
+        return true;
+    } catch (const std::exception& e) {
+        m_program.log().AppendLog(std::string(" ") + e.what());
+        ShowMessage(this, {QMessageBox::Critical, windowTitle(), QString::fromStdString(e.what()),
+                           QMessageBox::Ok});
+        return false;
+    }
+}
+
+void TF_Main::Timer1Timer() {
+    followRun();
 
     const QString text = QString::fromStdString([&] {
         std::string joined;
@@ -274,6 +385,13 @@ void TF_Main::Timer1Timer() {
 }
 
 void TF_Main::B_RunClick() {
+    if (Running.load()) {
+        // The transfer under way is aborted; nothing is published.
+        m_control.requestStop();
+        L_Info->setText(QStringLiteral("Останавливаем обработку..."));
+        followRun();
+        return;
+    }
     if (TimerAuto->isActive()) {
         TimerAuto->stop();
         L_Info->clear();
@@ -293,8 +411,8 @@ void TF_Main::TimerAutoTimer() {
     }
     TimerAuto->stop();
     L_Info->setText(QStringLiteral("Обработка прайсов"));
-    B_Run->setEnabled(false);
     if (!Running.load()) startWorker();
+    followRun();
 }
 
 void TF_Main::showRunActions() {
@@ -311,6 +429,13 @@ void TF_Main::startWorker(bool force) {
     // Set here rather than by the thread, so that no refresh between the start
     // and the thread's first step can offer the button for a second run.
     Running = true;
+    m_control.reset();
+    {
+        const std::lock_guard lock(m_progressMutex);
+        m_progress.reset();
+    }
+    L_Progress->clear();
+    PB_Progress->setRange(0, 0);
     try {
         m_worker = std::thread([this, force] { WorkerThread(force); });
     } catch (const std::system_error&) {
@@ -321,6 +446,11 @@ void TF_Main::startWorker(bool force) {
 
 void TF_Main::WorkerThread(bool force) {
     Running = true;
+    // The messages of successive runs stay apart, each under its start.
+    m_program.log().AppendMsg(
+        QStringLiteral("——— Обработка %1 ———")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")))
+            .toStdString());
     try {
         // A run from the timer's command line (or another window) on the same
         // folder would reset this run's flags halfway: one run at a time.
@@ -328,6 +458,7 @@ void TF_Main::WorkerThread(bool force) {
         if (lock.tryLock()) {
             run::RunOptions options;
             options.force = force;
+            options.control = &m_control;
             const run::RunOutcome outcome =
                 run::RunWorker(m_program.folder(), m_program.log(), m_program.settings(),
                                m_program.http(), options);
@@ -339,7 +470,28 @@ void TF_Main::WorkerThread(bool force) {
     } catch (const std::exception& e) {
         m_program.log().AppendLog(std::string(" ") + e.what());
     }
+    // The reasons are on disk at once, not only when the window closes.
+    try {
+        m_program.saveLogs();
+    } catch (const std::exception& e) {
+        m_program.log().AppendLog(std::string(" ") + e.what());
+    }
     Running = false;
+    // The window shows the end at once, not at its next refresh.
+    QMetaObject::invokeMethod(
+        this, [this] { runEnded(); }, Qt::QueuedConnection);
+}
+
+void TF_Main::runEnded() {
+    PB_Progress->setRange(0, 1);
+    PB_Progress->setValue(m_control.stopRequested() ? 0 : 1);
+    L_Progress->setText(m_control.stopRequested() ? QStringLiteral("Обработка остановлена")
+                                                  : QString());
+    Timer1Timer();
+}
+
+void TF_Main::MM_FolderClick() {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m_program.folder())));
 }
 
 void TF_Main::B_ReportClick() {

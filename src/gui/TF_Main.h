@@ -9,13 +9,18 @@
 #include <QPointer>
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "import/RunControl.h"
 
 class QAction;
 class QCloseEvent;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
@@ -61,8 +66,12 @@ public:
     // After a run whose catalogue the safety gate kept aside: starts a run at
     // once that publishes anyway (as --run --force).
     void B_ForceClick();
+    // Opens the program's folder (log.txt, msg.txt, the catalogue) in the file manager.
+    void MM_FolderClick();
 
     bool running() const { return Running.load(); }
+    // The progress line for where, as shown under the bar.
+    static QString ProgressText(const import::RunProgress& where);
     int countdown() const { return Countdown; }
     bool startedUp() const { return m_startedUp; }
 
@@ -82,6 +91,14 @@ private:
     void showRunActions();
     void saveLogs();
     void buildWindow();
+    // Shows the run's last progress report; called on the window's thread.
+    void showProgress();
+    // The run's state in the button and the labels, at once.
+    void followRun();
+    void runEnded();
+    // Without Data.db3: offers to create it (the delivered schema) and starts
+    // up again; false when declined or it failed.
+    bool offerNewDatabase(const std::string& reason);
 
     run::Program& m_program;
     std::string m_folder;
@@ -101,8 +118,16 @@ private:
     QPushButton* B_Force = nullptr;
     QAction* MM_Store = nullptr;
     QAction* MM_Supplier = nullptr;
+    QAction* MM_Folder = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* TimerAuto = nullptr;
+    QProgressBar* PB_Progress = nullptr;
+    QLabel* L_Progress = nullptr;
+
+    // The run's stop flag and its progress, handed over from the worker.
+    import::RunControl m_control;
+    std::mutex m_progressMutex;
+    std::optional<import::RunProgress> m_progress;
 
     // Made on first use and reused, as the configuration windows keep nothing
     // between showings.

@@ -4,13 +4,17 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSet>
 #include <QShowEvent>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include "db/CategoryStore.h"
 #include "db/StoreError.h"
+#include "db/SupplierStore.h"
 #include "gui/CurrentRows.h"
+#include "gui/DialogPlace.h"
 #include "gui/Fonts.h"
 #include "gui/TF_EditMargin.h"
 #include "run/Program.h"
@@ -29,13 +33,14 @@ QString nodeText(const db::CategoryRecord& r) {
 
 TF_Margin::TF_Margin(run::Program& program, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_program(program),
       m_trace(program.log(), program.settings()) {
     setObjectName(QStringLiteral("F_Margin"));
     setWindowTitle(QStringLiteral("Наценка по категории"));
     setFont(gui::DialogFont(8));
     setModal(true);
+    new DialogPlace(this);
 
     TV_Group = new QTreeWidget(this);
     TV_Group->setObjectName(QStringLiteral("TV_Group"));
@@ -53,9 +58,15 @@ TF_Margin::TF_Margin(run::Program& program, QWidget* parent)
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PM_Edit = PopupMenu1->addAction(QStringLiteral("Изменить"));
+    PM_Edit = PopupMenu1->addAction(QStringLiteral("&Изменить"));
     PM_Edit->setObjectName(QStringLiteral("PM_Edit"));
     connect(PM_Edit, &QAction::triggered, this, [this] { PM_EditClick(); });
+    // Double-click or Enter on a category opens its markup, as "Изменить" does.
+    TV_Group->setExpandsOnDoubleClick(false);
+    connect(TV_Group, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        TV_Group->setCurrentItem(item);
+        PM_EditClick();
+    });
     connect(TV_Group, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu1->popup(TV_Group->viewport()->mapToGlobal(pos));
     });
@@ -64,7 +75,8 @@ TF_Margin::TF_Margin(run::Program& program, QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(TV_Group);
 
-    setFixedSize(sizeHint().expandedTo(QSize(362, 477)));
+    setMinimumSize(240, 200);
+    resize(sizeHint().expandedTo(QSize(362, 477)));
 
     F_EditMargin = new TF_EditMargin(program, this);
 }
@@ -75,7 +87,38 @@ void TF_Margin::showEvent(QShowEvent* event) {
 }
 
 void TF_Margin::FormActivate() {
+    // The title names the supplier whose categories these are.
+    QString title = QStringLiteral("Наценка по категории");
+    try {
+        if (const auto supplier =
+                db::SupplierStore(m_program.databaseOpen() ? &m_program.connection() : nullptr,
+                                  m_trace)
+                    .loadSupplier(CurrentSupplierId))
+            title += QStringLiteral(" — ") + QString::fromStdString(supplier->name);
+    } catch (const db::StoreError&) {
+        // Logged; the plain title will do.
+    }
+    setWindowTitle(title);
     BuildCategoryTree();
+}
+
+void TF_Margin::rebuildKeepingState() {
+    QSet<qlonglong> expanded;
+    qlonglong selected = 0;
+    for (QTreeWidgetItemIterator it(TV_Group); *it; ++it) {
+        const qlonglong id = (*it)->data(0, kCategoryIdRole).toLongLong();
+        if ((*it)->isExpanded()) expanded.insert(id);
+        if ((*it)->isSelected()) selected = id;
+    }
+    BuildCategoryTree();
+    for (QTreeWidgetItemIterator it(TV_Group); *it; ++it) {
+        const qlonglong id = (*it)->data(0, kCategoryIdRole).toLongLong();
+        if (expanded.contains(id)) (*it)->setExpanded(true);
+        if (id == selected && selected != 0) {
+            TV_Group->setCurrentItem(*it);
+            TV_Group->scrollToItem(*it);
+        }
+    }
 }
 
 void TF_Margin::BuildCategoryTree() {
@@ -115,7 +158,7 @@ void TF_Margin::PM_EditClick() {
         CurrentCategoryId =
             static_cast<int>(selected.last()->data(0, kCategoryIdRole).toLongLong());
     if (CurrentCategoryId > 0) F_EditMargin->exec();
-    BuildCategoryTree();
+    rebuildKeepingState();
 }
 
 }  // namespace tarnwell::gui

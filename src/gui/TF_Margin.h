@@ -40,6 +40,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The tree rebuilt with the same nodes expanded and the same one selected.
+    void rebuildKeepingState();
+
     run::Program& m_program;
     base::Trace m_trace;
     QTreeWidget* TV_Group = nullptr;

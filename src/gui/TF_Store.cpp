@@ -3,13 +3,18 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <exception>
 
+#include "gui/DialogPlace.h"
+#include "gui/FieldChecks.h"
 #include "gui/Fonts.h"
 #include "gui/MessageBoxes.h"
 #include "run/Program.h"
@@ -54,6 +59,7 @@ TF_Store::TF_Store(run::Program& program, QWidget* parent)
     setWindowTitle(QStringLiteral("Мой магазин"));
     setFont(gui::DialogFont(8));
     setModal(true);
+    new DialogPlace(this);
 
     E_Name = makeEdit(this, "E_Name");
     E_Link = makeEdit(this, "E_Link");
@@ -65,6 +71,8 @@ TF_Store::TF_Store(run::Program& program, QWidget* parent)
     E_FTPPort = makeEdit(this, "E_FTPPort");
     E_FTPPort->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     E_FTPPort->setFixedWidth(65);
+    E_FTPPort->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,5}")), E_FTPPort));
     E_FTPUser = makeEdit(this, "E_FTPUser");
     E_FTPPass = makeEdit(this, "E_FTPPass");  // shown in clear, as the shop owner asked
     CB_Debug = makeCheck(this, "CB_Debug", QStringLiteral("Вести расширенный лог"));
@@ -73,12 +81,12 @@ TF_Store::TF_Store(run::Program& program, QWidget* parent)
     B_Ok->setObjectName(QStringLiteral("B_Ok"));
     B_Ok->setMinimumSize(75, 25);  // wider when the caption needs it
     B_Ok->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    B_Ok->setAutoDefault(false);
+    B_Ok->setDefault(true);
     // Never shown: it stands for Esc and the title bar's close, which cancel.
-    B_Cancel = new QPushButton(QStringLiteral("B_Cancel"), this);
+    B_Cancel = new QPushButton(QStringLiteral("Отмена"), this);
     B_Cancel->setObjectName(QStringLiteral("B_Cancel"));
     B_Cancel->setAutoDefault(false);
-    B_Cancel->hide();
+    B_Cancel->setMinimumSize(75, 25);
 
     auto* shop = new QGridLayout;
     shop->setHorizontalSpacing(8);
@@ -107,6 +115,7 @@ TF_Store::TF_Store(run::Program& program, QWidget* parent)
     bottom->addWidget(CB_Debug);
     bottom->addStretch(1);
     bottom->addWidget(B_Ok);
+    bottom->addWidget(B_Cancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 10, 9);
@@ -167,6 +176,7 @@ void TF_Store::FormActivate() {
     E_FTPHost->setText(toQt(form.ftp.host));
     E_FTPPort->setText(toQt(form.ftp.port));
     m_ftpFolder = form.ftp.folder;
+    m_loaded = formFromControls();
     E_Name->setFocus();
     if (!loaded.ftpError.empty())
         gui::ShowMessage(
@@ -174,6 +184,12 @@ void TF_Store::FormActivate() {
 }
 
 void TF_Store::B_OkClick() {
+    // A port that is no number would fail every upload and the next opening.
+    if (const auto problem = FtpPortProblem(E_FTPPort->text())) {
+        gui::ShowMessage(this, {QMessageBox::Warning, windowTitle(), *problem, QMessageBox::Ok});
+        E_FTPPort->setFocus();
+        return;
+    }
     try {
         base::SaveShopForm(formFromControls(), m_program.settings(),
                            m_program.folder() + "tarnwell.ini");
@@ -188,7 +204,27 @@ void TF_Store::B_OkClick() {
 }
 
 void TF_Store::B_CancelClick() {
+    // Changes are dropped only when the owner says so.
+    const base::ShopForm shown = formFromControls();
+    if (shown.name != m_loaded.name || shown.link != m_loaded.link ||
+        shown.company != m_loaded.company || shown.debug != m_loaded.debug ||
+        shown.autoStart != m_loaded.autoStart || shown.ftpSend != m_loaded.ftpSend ||
+        base::BuildAccessFTP(shown.ftp) != base::BuildAccessFTP(m_loaded.ftp)) {
+        if (gui::ShowMessage(this, {QMessageBox::Question, windowTitle(),
+                                    QStringLiteral("Изменения не сохранены. Закрыть без "
+                                                   "сохранения?"),
+                                    QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes)
+            return;
+    }
     reject();
+}
+
+void TF_Store::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        B_CancelClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tarnwell::gui

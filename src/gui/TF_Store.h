@@ -10,6 +10,7 @@
 #include "base/ShopForm.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
@@ -32,6 +33,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Esc asks before dropping changes, as "Отмена" does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     base::FtpBoxes shownFtpBoxes() const;
@@ -40,6 +43,7 @@ private:
     run::Program& m_program;
     // The remote folder of the access string, which has no box of its own.
     std::string m_ftpFolder = "/";
+    base::ShopForm m_loaded;  // as the controls showed it after loading
     QLineEdit* E_Name = nullptr;
     QLineEdit* E_Link = nullptr;
     QLineEdit* E_Company = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
@@ -11,7 +13,9 @@
 
 #include "db/StoreError.h"
 #include "gui/CurrentRows.h"
+#include "gui/DialogPlace.h"
 #include "gui/Fonts.h"
+#include "gui/MessageBoxes.h"
 #include "gui/TF_EditSupplier.h"
 #include "gui/TF_Margin.h"
 #include "run/Program.h"
@@ -64,13 +68,14 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 
 TF_Supplier::TF_Supplier(run::Program& program, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_program(program),
       m_trace(program.log(), program.settings()) {
     setObjectName(QStringLiteral("F_Supplier"));
     setWindowTitle(QStringLiteral("Поставщики"));
     setFont(gui::DialogFont(8));
     setModal(true);
+    new DialogPlace(this);
 
     auto* Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -78,6 +83,11 @@ TF_Supplier::TF_Supplier(run::Program& program, QWidget* parent)
     B_Add = makeButton(Panel1, "B_Add", QStringLiteral("+"), QStringLiteral("Добавить"));
     B_Edit = makeButton(Panel1, "B_Edit", QStringLiteral("Ed"), QStringLiteral("Изменить"));
     Button1 = makeButton(Panel1, "Button1", QStringLiteral("%"), QStringLiteral("Наценка"));
+    B_Delete = makeButton(Panel1, "B_Delete", QStringLiteral("✕"),
+                          QStringLiteral("Удалить поставщика (Delete)"));
+    // Keys for the three small buttons: Insert adds, Enter edits, Ctrl+M markup.
+    B_Add->setShortcut(QKeySequence(Qt::Key_Insert));
+    Button1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     auto* buttons = new QHBoxLayout(Panel1);
     buttons->setContentsMargins(0, 4, 0, 6);
     buttons->setSpacing(6);
@@ -85,6 +95,7 @@ TF_Supplier::TF_Supplier(run::Program& program, QWidget* parent)
     buttons->addWidget(B_Edit);
     buttons->addWidget(Button1);
     buttons->addStretch(1);
+    buttons->addWidget(B_Delete);
 
     LV_Info = new QTableWidget(0, ColumnCount, this);
     LV_Info->setObjectName(QStringLiteral("LV_Info"));
@@ -92,6 +103,9 @@ TF_Supplier::TF_Supplier(run::Program& program, QWidget* parent)
                                         QStringLiteral("Тип"), QStringLiteral("Код"),
                                         QStringLiteral("Наценка"), QStringLiteral("Ссылка")});
     LV_Info->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list for the buttons instead of walking its cells.
+    LV_Info->setTabKeyNavigation(false);
+    LV_Info->installEventFilter(this);
     LV_Info->setSelectionBehavior(QAbstractItemView::SelectRows);
     LV_Info->setSelectionMode(QAbstractItemView::SingleSelection);
     LV_Info->setShowGrid(true);
@@ -124,12 +138,20 @@ TF_Supplier::TF_Supplier(run::Program& program, QWidget* parent)
     connect(B_Add, &QPushButton::clicked, this, [this] { B_AddClick(); });
     connect(B_Edit, &QPushButton::clicked, this, [this] { LV_InfoDblClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(B_Delete, &QPushButton::clicked, this, [this] { B_DeleteClick(); });
     connect(LV_Info, &QTableWidget::cellDoubleClicked, this, [this] { LV_InfoDblClick(); });
     connect(LV_Info, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem* item) { LV_InfoItemChanged(item); });
 
-    // The client area of the original window, or more when the fonts need it.
-    setFixedSize(sizeHint().expandedTo(QSize(609, 349)));
+    setTabOrder(LV_Info, B_Add);
+    setTabOrder(B_Add, B_Edit);
+    setTabOrder(B_Edit, Button1);
+    setTabOrder(Button1, B_Delete);
+
+    // The client area of the original window, or more when the fonts need it;
+    // a long list is easier to read in a larger window.
+    setMinimumSize(400, 200);
+    resize(sizeHint().expandedTo(QSize(609, 349)));
 
     F_EditSupplier = new TF_EditSupplier(program, this);
     F_Margin = new TF_Margin(program, this);
@@ -154,6 +176,8 @@ void TF_Supplier::FormActivate() {
     m_trace.detail(" Поставщики");
     LoadSuppliers();
     ShowSuppliers();
+    // Arrows and Enter work on the list at once.
+    LV_Info->setFocus();
 }
 
 void TF_Supplier::LoadSuppliers() {
@@ -252,6 +276,51 @@ void TF_Supplier::Button1Click() {
     F_Margin->exec();
     LoadSuppliers();
     ShowSuppliers();
+}
+
+void TF_Supplier::B_DeleteClick() {
+    const auto id = selectedId();
+    if (!id) return;
+    QString name;
+    for (const auto& supplier : VT_Info)
+        if (supplier.id == *id) name = qs(supplier.name);
+    const auto answer = ShowMessage(
+        this, {QMessageBox::Question, windowTitle(),
+               QStringLiteral("Удалить поставщика «%1» (ID %2) вместе с его категориями, "
+                              "товарами, параметрами, картинками, группами и настройками "
+                              "Excel?\nЭто нельзя отменить.")
+                   .arg(name)
+                   .arg(*id),
+               QMessageBox::Yes | QMessageBox::No});
+    if (answer != QMessageBox::Yes) return;
+    // The switches are stored first: reloading the list would drop them.
+    FormClose();
+    try {
+        store().deleteSupplier(*id);
+        m_trace.line(" Удалён поставщик. ID: " + std::to_string(*id));
+    } catch (const db::StoreError& e) {
+        ShowMessage(this, {QMessageBox::Critical, windowTitle(),
+                           QStringLiteral("Поставщик не удалён.\n") + QString::fromUtf8(e.what()),
+                           QMessageBox::Ok});
+    }
+    if (CurrentSupplierId == *id) CurrentSupplierId = 0;
+    LoadSuppliers();
+    ShowSuppliers();
+}
+
+bool TF_Supplier::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LV_Info && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            LV_InfoDblClick();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            B_DeleteClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TF_Supplier::FormClose() {

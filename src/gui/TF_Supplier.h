@@ -38,6 +38,8 @@ public:
     void B_AddClick();
     void LV_InfoDblClick();
     void Button1Click();
+    // Deletes the selected supplier with its rows, after a question naming it.
+    void B_DeleteClick();
 
     void LoadSuppliers();
     void ShowSuppliers();
@@ -49,6 +51,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Enter opens the selected supplier, Delete deletes it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     db::SupplierStore store();
@@ -65,6 +69,7 @@ private:
     QPushButton* B_Add = nullptr;
     QPushButton* B_Edit = nullptr;
     QPushButton* Button1 = nullptr;
+    QPushButton* B_Delete = nullptr;
     QTableWidget* LV_Info = nullptr;
     TF_EditSupplier* F_EditSupplier = nullptr;
     TF_Margin* F_Margin = nullptr;

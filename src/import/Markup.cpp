@@ -96,10 +96,11 @@ float MarkupCoefficient(float price, const std::string& categoryRule, bool disab
             const float limit = parseBandNumber(TextBefore(rule, ":"));
             rule = TextAfter(rule, ":");
             if (verbose) trace.detail(" CurSum: " + FormatFixed2(limit));
-            // A band without its closing ";" has no effect.
-            if (rule.find(';') == std::string_view::npos) continue;
+            // The last band may lack its closing ";": it is still the band the
+            // user wrote, and dropping it would price goods with the band above.
             const float band = parseBandNumber(TextBefore(rule, ";"));
-            rule = TextAfter(rule, ";");
+            rule = rule.find(';') == std::string_view::npos ? std::string_view()
+                                                            : TextAfter(rule, ";");
             if (verbose) trace.detail(" CurMargin: " + FormatFixed2(band));
             // Every band whose limit lies above the price overrides the one
             // before, so with limits going down the nearest band above wins.

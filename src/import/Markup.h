@@ -27,6 +27,7 @@ CategoryMarkup ResolveCategoryMarkup(db::Query& query, std::int64_t supplierId,
 
 // The price times the coefficient of the last band whose limit lies above the
 // price (1 when none does; -1 for a disabled category), rounded once to float.
+// A last band without its closing ";" counts as a band.
 // A limit or coefficient that does not parse throws base::ConversionError.
 float ApplyMarkup(float price, const std::string& categoryRule, bool disabled,
                   const std::string& supplierRule, bool verbose, const base::Trace& trace);

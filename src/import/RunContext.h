@@ -11,6 +11,7 @@
 #include "base/Trace.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "import/RunControl.h"
 
 namespace tarnwell::import {
 
@@ -38,6 +39,25 @@ struct RunContext {
     db::Query reading;
     db::Query writing;
     std::vector<std::string> document;  // the catalogue's lines
+    RunControl* control = nullptr;      // the window's, when it started the run
+    RunProgress where;                  // what progress() last reported
+
+    // Throws RunStopped when the user has asked the run to stop.
+    void throwIfStopped() const {
+        if (control && control->stopRequested()) throw RunStopped{};
+    }
+    // Tells the window where the run is, and stops there when asked to.
+    void progress(const RunProgress& now) {
+        throwIfStopped();
+        where = now;
+        if (control && control->onProgress) control->onProgress(where);
+    }
+    // The offers read so far of the supplier last reported.
+    void offersRead(std::int64_t count) {
+        RunProgress now = where;
+        now.offers = count;
+        progress(now);
+    }
 };
 
 }  // namespace tarnwell::import

@@ -24,7 +24,8 @@ void SupplierErrors::supplier(const std::exception& error) {
 void SupplierErrors::report(const std::string& context, const std::exception& error) {
     m_ctx.trace.line(context);
     m_ctx.trace.line(std::string(" Err: ") + error.what());
-    if (!m_reported) m_ctx.log.AppendMsg("Ошибка. Поставщик: " + m_name);
+    // Once per supplier in a phase, with the reason of the first error.
+    if (!m_reported) m_ctx.log.AppendMsg("Ошибка. Поставщик: " + m_name + ": " + error.what());
     m_reported = true;
 }
 

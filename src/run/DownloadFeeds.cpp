@@ -60,8 +60,9 @@ bool fileExists(const std::string& path) {
 }
 
 void fetch(HttpClient& http, const std::string& link, std::ofstream& file,
-           const std::string& tempPath, const std::string& feedPath) {
-    http.get(link, file);
+           const std::string& tempPath, const std::string& feedPath,
+           const HttpClient::Progress& progress) {
+    http.get(link, file, progress);
     file.close();
     if (file.fail()) throw std::runtime_error("Cannot write file \"" + tempPath + "\"");
     // A server that closes early without a length, or answers with a page of
@@ -79,7 +80,11 @@ void DownloadFeeds(RunContext& ctx, HttpClient& http) {
     ctx.trace.phase("Качаем XML файлы поставщиков");
     const std::vector<Supplier> suppliers = readSuppliers(ctx);
 
-    for (const Supplier& supplier : suppliers) {
+    const int count = static_cast<int>(suppliers.size());
+    for (int i = 0; i < count; ++i) {
+        const Supplier& supplier = suppliers[static_cast<std::size_t>(i)];
+        import::RunProgress where{"Загрузка XML", i + 1, count, supplier.name, 0, -1};
+        ctx.progress(where);
         const std::string feedPath = ctx.feedPath(supplier.id);
         // With Debug on, a feed already on disk is reused: developers re-run the
         // import without fetching again.
@@ -95,11 +100,22 @@ void DownloadFeeds(RunContext& ctx, HttpClient& http) {
 
         ctx.trace.line(" Качаем файл: " + supplier.link);
         try {
-            fetch(http, supplier.link, file, tempPath, feedPath);
+            fetch(http, supplier.link, file, tempPath, feedPath, [&](std::int64_t bytes) {
+                if (ctx.control && ctx.control->stopRequested()) return false;
+                if (bytes != where.bytes && ctx.control && ctx.control->onProgress) {
+                    where.bytes = bytes;
+                    ctx.control->onProgress(where);
+                }
+                return true;
+            });
         } catch (const std::exception& e) {
             if (file.is_open()) file.close();
             removeQuietly(tempPath);
-            ctx.trace.phase("Ошибка. Поставщик: " + supplier.name);
+            // A transfer the user stopped is no supplier's fault.
+            ctx.throwIfStopped();
+            // The user's line carries the reason too: the log is out of sight.
+            ctx.trace.line(" Ошибка. Поставщик: " + supplier.name);
+            ctx.log.AppendMsg("Ошибка. Поставщик: " + supplier.name + ": " + e.what());
             ctx.trace.line(std::string(" Err: ") + e.what());
             if (fileExists(feedPath)) ctx.trace.line(" Используется предыдущий файл: " + feedPath);
         }

@@ -74,21 +74,27 @@ HttpClient::HttpClient(const Limits& limits) : m_curl(std::make_unique<CurlHandl
     c.set(CURLOPT_WRITEDATA, this);
     c.set(CURLOPT_HEADERFUNCTION, &HttpClient::onHeader);
     c.set(CURLOPT_HEADERDATA, this);
+    c.set(CURLOPT_XFERINFOFUNCTION, &HttpClient::onProgress);
+    c.set(CURLOPT_XFERINFODATA, this);
+    c.set(CURLOPT_NOPROGRESS, 0L);
 }
 
 HttpClient::~HttpClient() = default;
 
-void HttpClient::get(const std::string& url, std::ostream& out) {
+void HttpClient::get(const std::string& url, std::ostream& out, const Progress& progress) {
     std::lock_guard lock(m_mutex);
     const std::string scheme = schemeOf(url);
     if (!scheme.empty() && scheme != "http" && scheme != "https") throw unsupported(url);
 
     m_statusLine.clear();
     m_out = &out;
+    m_progress = progress ? &progress : nullptr;
     m_curl->set(CURLOPT_URL, url.c_str());
     const CURLcode code = m_curl->perform();
     m_out = nullptr;
+    m_progress = nullptr;
     if (code == CURLE_OK) return;
+    if (code == CURLE_ABORTED_BY_CALLBACK) throw TransferError("Загрузка остановлена");
 
     if (code == CURLE_HTTP_RETURNED_ERROR) {
         long status = 0;
@@ -111,6 +117,12 @@ std::size_t HttpClient::onBody(char* data, std::size_t size, std::size_t count, 
     client->m_out->write(data, static_cast<std::streamsize>(bytes));
     // A short count makes libcurl abort with a write error.
     return client->m_out->good() ? bytes : 0;
+}
+
+int HttpClient::onProgress(void* self, std::int64_t, std::int64_t now, std::int64_t, std::int64_t) {
+    auto* client = static_cast<HttpClient*>(self);
+    if (!client->m_progress) return 0;
+    return (*client->m_progress)(now) ? 0 : 1;
 }
 
 std::size_t HttpClient::onHeader(char* data, std::size_t size, std::size_t count, void* self) {

@@ -5,6 +5,8 @@
 // targets; certificates are not verified (suppliers' sites often have broken
 // ones). The body goes straight to its destination, byte for byte.
 
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
@@ -32,14 +34,19 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
+    // Told the bytes received so far, several times a second also while the
+    // server sends nothing; returning false aborts the transfer.
+    using Progress = std::function<bool(std::int64_t bytes)>;
+
     // GET url, following up to 10 redirects, writing the body to out as it
     // arrives. An error status (400 and above) fails without writing its body.
-    // Throws TransferError.
-    void get(const std::string& url, std::ostream& out);
+    // Throws TransferError (also when progress aborted the transfer).
+    void get(const std::string& url, std::ostream& out, const Progress& progress = {});
 
 private:
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    static int onProgress(void* self, std::int64_t, std::int64_t now, std::int64_t, std::int64_t);
     std::string statusText(long code) const;
 
     struct SlistDeleter {
@@ -51,6 +58,7 @@ private:
     std::unique_ptr<curl_slist, SlistDeleter> m_headers;
     std::unique_ptr<CurlHandle> m_curl;
     std::ostream* m_out = nullptr;
+    const Progress* m_progress = nullptr;
     std::string m_statusLine;  // the last response's status line
 };
 

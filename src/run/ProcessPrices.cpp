@@ -36,6 +36,7 @@ RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::Sho
                          HttpClient& http, const RunOptions& options) {
     db::Connection connection(folder + "Data.db3");
     RunContext ctx(folder, log, settings, connection);
+    ctx.control = options.control;
     RunOutcome outcome;
 
     for (const char* reset :
@@ -67,6 +68,8 @@ RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::Sho
     std::optional<RunReport> report;
     guarded(
         [&] {
+            // A stopped run publishes nothing: the previous catalogue stays.
+            ctx.progress({"Формирование каталога", 0, 0, {}, -1, -1});
             const catalogue::CatalogueSummary summary = catalogue::WriteCatalogue(ctx);
             // Compared before a published catalogue replaces the state it is compared with.
             const db::PublishedState last = db::LoadPublishedState(connection);
@@ -103,6 +106,9 @@ RunOutcome RunWorker(const std::string& folder, base::RunLog& log, base::ShopSet
                      HttpClient& http, const RunOptions& options) {
     try {
         return ProcessPrices(folder, log, settings, http, options);
+    } catch (const import::RunStopped&) {
+        log.AppendMsg("Обработка остановлена пользователем, каталог не обновлён");
+        log.AppendLog(" Обработка остановлена пользователем, каталог не обновлён");
     } catch (const std::exception& e) {
         log.AppendLog(std::string(" ") + e.what());
     } catch (...) {

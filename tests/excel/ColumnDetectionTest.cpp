@@ -26,27 +26,28 @@ namespace fs = std::filesystem;
 
 const std::string kFixture = std::string(TARNWELL_TEST_DATA) + "/workbooks/column-detection.xlsx";
 
-// Starting values that no header of the fixture yields.
+constexpr int db::ExcelSettings::*kColumns[] = {
+    &db::ExcelSettings::pcColCategoryId,         &db::ExcelSettings::pcColParentCategoryId,
+    &db::ExcelSettings::pcColCategoryName,       &db::ExcelSettings::ppColSupplierProductId,
+    &db::ExcelSettings::ppColSupplierCategoryId, &db::ExcelSettings::ppColProductVendorCode,
+    &db::ExcelSettings::ppColProductName,        &db::ExcelSettings::ppColProductDescription,
+    &db::ExcelSettings::ppColProductPrice,       &db::ExcelSettings::ppColProductCurrency,
+    &db::ExcelSettings::ppColProductVendor,      &db::ExcelSettings::ppColProductQnt,
+    &db::ExcelSettings::ppColProductGroup,       &db::ExcelSettings::ppColProductImage,
+    &db::ExcelSettings::ppParameterColFirst,     &db::ExcelSettings::ppParameterColLast};
+
+// Starting values that no header of the fixture yields, as presets would stand.
 db::ExcelSettings startValues() {
     db::ExcelSettings c;
     int value = 101;
-    for (int db::ExcelSettings::*field :
-         {&db::ExcelSettings::pcColCategoryId, &db::ExcelSettings::pcColParentCategoryId,
-          &db::ExcelSettings::pcColCategoryName, &db::ExcelSettings::ppColSupplierProductId,
-          &db::ExcelSettings::ppColSupplierCategoryId, &db::ExcelSettings::ppColProductVendorCode,
-          &db::ExcelSettings::ppColProductName, &db::ExcelSettings::ppColProductDescription,
-          &db::ExcelSettings::ppColProductPrice, &db::ExcelSettings::ppColProductCurrency,
-          &db::ExcelSettings::ppColProductVendor, &db::ExcelSettings::ppColProductQnt,
-          &db::ExcelSettings::ppColProductGroup, &db::ExcelSettings::ppColProductImage,
-          &db::ExcelSettings::ppParameterColFirst, &db::ExcelSettings::ppParameterColLast})
-        c.*field = value++;
+    for (int db::ExcelSettings::*field : kColumns) c.*field = value++;
     return c;
 }
 
 class ColumnDetectionTest : public ::testing::Test {
 protected:
     db::ExcelSettings detect(const std::string& path, const HeaderRows& rows) {
-        return DetectColumns(path, rows, startValues(), trace);
+        return DetectColumns(path, rows, startValues(), trace).settings;
     }
     std::vector<std::string> logTexts() const {
         std::vector<std::string> texts;
@@ -75,7 +76,7 @@ TEST_F(ColumnDetectionTest, HeaderTextsSetTheirColumns) {
              c.pcColParentCategoryId = 1;
              c.pcColCategoryId = 2;
              c.pcColCategoryName = 5;
-             // " Цена" and "цена" match nothing: the price keeps its value.
+             // " Цена" and "цена" match nothing: the price column is 0.
              c.ppColProductVendorCode = 1;
              c.ppColProductName = 2;
              c.ppColProductCurrency = 5;
@@ -98,15 +99,6 @@ TEST_F(ColumnDetectionTest, HeaderTextsSetTheirColumns) {
              c.ppColSupplierProductId = 1;
              c.ppColProductPrice = 2;
              // "НАЛИЧИЕ": Cyrillic letters keep their case, so no match.
-             c.ppParameterColFirst = 0;  // the last keeps its value
-         }},
-        {"products first row 1: the header row 0 reads nothing",
-         {1, 4, 2, 1},
-         [](db::ExcelSettings& c) {
-             c.pcColParentCategoryId = 1;
-             c.pcColCategoryId = 2;
-             c.pcColCategoryName = 5;
-             c.ppParameterColFirst = 0;
          }},
         {"one sheet for both: its group column sets both settings",
          {2, 2, 2, 2},
@@ -125,17 +117,12 @@ TEST_F(ColumnDetectionTest, HeaderTextsSetTheirColumns) {
              c.ppParameterColFirst = 14;
              c.ppParameterColLast = 20;
          }},
-        {"groups header row above the sheet",
-         {1, 0, 3, 2},
-         [](db::ExcelSettings& c) {
-             c.ppColSupplierProductId = 1;
-             c.ppColProductPrice = 2;
-             c.ppParameterColFirst = 0;
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Every column not found reads 0, whatever it held before.
         db::ExcelSettings expected = start;
+        for (int db::ExcelSettings::*field : kColumns) expected.*field = 0;
         c.expect(expected);
         EXPECT_EQ(detect(kFixture, c.rows), expected);
     }
@@ -147,15 +134,58 @@ TEST_F(ColumnDetectionTest, LogsThePathAndWithDebugEveryHeaderText) {
 
     log.clear();
     settings.setDebug(true);
-    detect(kFixture, {3, 2, 3, 1});
+    detect(kFixture, {3, 2, 3, 2});
     EXPECT_EQ(logTexts(), (std::vector<std::string>{
                               " " + kFixture, " TmpStr: Уникальный_идентификатор", " TmpStr: Цена",
-                              " TmpStr: НАЛИЧИЕ", " TmpStr: ", " TmpStr: ", " TmpStr: "}));
+                              " TmpStr: НАЛИЧИЕ", " TmpStr: Уникальный_идентификатор",
+                              " TmpStr: Цена", " TmpStr: НАЛИЧИЕ"}));
 }
 
-TEST_F(ColumnDetectionTest, NoFileLeavesTheValuesAsTheyAre) {
-    EXPECT_EQ(detect("/nonexistent/price.xlsx", {1, 2, 2, 2}), startValues());
-    EXPECT_TRUE(log.logLines().empty());
+TEST_F(ColumnDetectionTest, NoFileOrNoHeaderRowIsAnErrorForTheUser) {
+    const struct {
+        std::string path;
+        HeaderRows rows;
+        std::string message;
+    } cases[] = {
+        {"/nonexistent/price.xlsx", {1, 2, 2, 2}, "Файл не найден: /nonexistent/price.xlsx"},
+        // First data row 1: no row above it can hold headers.
+        {kFixture, {1, 4, 2, 1}, "Лист 2: первая строка данных 1, над ней нет строки заголовков."},
+        {kFixture, {1, 0, 3, 2}, "Лист 1: первая строка данных 0, над ней нет строки заголовков."},
+        // A header row below the data holds nothing.
+        {kFixture, {1, 4, 2, 40}, "Лист 2: в строке 39 нет заголовков."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            detect(c.path, c.rows);
+            ADD_FAILURE() << "no error";
+        } catch (const ColumnDetectionError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+TEST_F(ColumnDetectionTest, SummaryListsTheColumnsFoundAndThoseNot) {
+    const DetectedColumns detected = DetectColumns(kFixture, {1, 4, 3, 2}, startValues(), trace);
+    EXPECT_EQ(ColumnSummary(detected),
+              "Найдены колонки:\n"
+              "  группы: Номер_группы: 2\n"
+              "  группы: Номер_родителя: 1\n"
+              "  группы: Название_группы: 5\n"
+              "  товары: Уникальный_идентификатор: 1\n"
+              "  товары: Цена: 2\n"
+              "\n"
+              "Не найдены (колонка 0, не читается):\n"
+              "  товары: Номер_группы\n"
+              "  товары: Код_товара\n"
+              "  товары: Название_позиции\n"
+              "  товары: Описание\n"
+              "  товары: Валюта\n"
+              "  товары: Производитель\n"
+              "  товары: Наличие\n"
+              "  товары: ID_группы_разновидностей\n"
+              "  товары: Ссылка_изображения\n"
+              "  товары: Название_Характеристики");
 }
 
 TEST_F(ColumnDetectionTest, UnreadableWorkbookOrMissingSheetThrowsWithTheReason) {
@@ -186,7 +216,7 @@ TEST_F(ColumnDetectionTest, SettingsThatAreNotColumnsKeepTheirValues) {
     db::ExcelSettings start = startValues();
     start.pageCategory = 7;
     start.ppParameterStep = 9;
-    const db::ExcelSettings found = DetectColumns(kFixture, {1, 4, 2, 2}, start, trace);
+    const db::ExcelSettings found = DetectColumns(kFixture, {1, 4, 2, 2}, start, trace).settings;
     EXPECT_EQ(found.pageCategory, 7);
     EXPECT_EQ(found.ppParameterStep, 9);
     EXPECT_NE(found.ppColProductName, start.ppColProductName);
@@ -214,7 +244,7 @@ TEST_F(ColumnDetectionTest, RealExportHeadersAreFound) {
     expected.ppColProductGroup = 29;
     expected.ppParameterColFirst = 31;
     expected.ppParameterColLast = 127;
-    EXPECT_EQ(DetectColumns(path, {2, 2, 1, 2}, db::ExcelSettings{}, trace), expected);
+    EXPECT_EQ(DetectColumns(path, {2, 2, 1, 2}, db::ExcelSettings{}, trace).settings, expected);
 }
 #endif
 

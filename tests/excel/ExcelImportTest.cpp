@@ -148,12 +148,13 @@ TEST_F(ExcelImportTest, PriceListBecomesCategoriesProductsGroupsParametersAndPic
                                         "1004|https://img.example.com/mow40.jpg|1",
                                         "1005|https://img.example.com/saw-h.jpg|1"}));
 
-    // The row whose product number is a text is told, not dropped silently.
-    EXPECT_EQ(f.log.msgLines(),
-              (std::vector<std::string>{
-                  "Обрабатываем EXCEL файлы поставщиков", "Поставщик: Инструмент-Опт",
-                  "Ошибка. Поставщик: Инструмент-Опт",
-                  "Поставщик: Инструмент-Опт. Пропущено строк без числового кода товара: 1"}));
+    EXPECT_EQ(
+        f.log.msgLines(),
+        (std::vector<std::string>{
+            "Обрабатываем EXCEL файлы поставщиков", "Поставщик: Инструмент-Опт",
+            "Ошибка. Поставщик: Инструмент-Опт: '1.299.00' is not a valid floating point value",
+            // The row whose product number is a text is told, not dropped silently.
+            "Поставщик: Инструмент-Опт. Пропущено строк без числового кода товара: 1"}));
     EXPECT_EQ(linesStartingWith(" Строк: "), (std::vector<std::string>{"8 Колонок: 3"}));
     EXPECT_EQ(
         linesStartingWith(" TmpStr: "),
@@ -249,7 +250,12 @@ TEST_F(ExcelImportTest, RowErrorsEndOnlyTheirRowAndTellTheUserOnce) {
               (std::vector<std::string>{"Ошибки. Строка: 3", "Ошибки. Строка: 4"}));
     EXPECT_EQ(linesStartingWith(" Err: ").size(), 2u);
     const auto messages = f.log.msgLines();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Ошибка. Поставщик: Ошибки"), 1);
+    // Once, with the reason of the first error.
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) {
+                                return m.starts_with("Ошибка. Поставщик: Ошибки: ");
+                            }),
+              1);
 }
 
 TEST_F(ExcelImportTest, SupplierThatFailsEndsAloneAndTheNextOneIsImported) {
@@ -266,15 +272,21 @@ TEST_F(ExcelImportTest, SupplierThatFailsEndsAloneAndTheNextOneIsImported) {
     addPriceListSupplier(5);
     run();
 
-    EXPECT_EQ(f.log.msgLines(),
-              (std::vector<std::string>{
-                  "Обрабатываем EXCEL файлы поставщиков", "Поставщик: Не книга",
-                  "Ошибка. Поставщик: Не книга", "Поставщик: Нет листа",
-                  "Ошибка. Поставщик: Нет листа", "Поставщик: Без настроек",
-                  "Отсутствуют настройки документа для поставщика Без настроек",
-                  "Поставщик: Нет файла", "Отсутствуют файл " + f.folder + "absent.xlsx",
-                  "Поставщик: Инструмент-Опт", "Ошибка. Поставщик: Инструмент-Опт",
-                  "Поставщик: Инструмент-Опт. Пропущено строк без числового кода товара: 1"}));
+    EXPECT_EQ(
+        f.log.msgLines(),
+        (std::vector<std::string>{
+            "Обрабатываем EXCEL файлы поставщиков", "Поставщик: Не книга",
+            "Ошибка. Поставщик: Не книга: Файл " + notAWorkbook +
+                " не является книгой Excel (.xlsx, .xlsm или .xls)",
+            "Поставщик: Нет листа",
+            "Ошибка. Поставщик: Нет листа: В книге " + kPriceList +
+                " нет листа номер 7 (листов: 2)",
+            "Поставщик: Без настроек",
+            "Отсутствуют настройки документа для поставщика Без настроек", "Поставщик: Нет файла",
+            "Отсутствуют файл " + f.folder + "absent.xlsx", "Поставщик: Инструмент-Опт",
+            "Ошибка. Поставщик: Инструмент-Опт: '1.299.00' is not a valid floating point value",
+            // The row whose product number is a text is told, not dropped silently.
+            "Поставщик: Инструмент-Опт. Пропущено строк без числового кода товара: 1"}));
     const auto errors = linesStartingWith(" Err: ");
     ASSERT_GE(errors.size(), 2u);
     EXPECT_NE(errors[0].find(notAWorkbook), std::string::npos) << errors[0];
@@ -504,7 +516,7 @@ TEST_F(ExcelImportTest, RealExportImportsEveryIdentifiedProduct) {
     settings.ppParameterStep = 3;
     settings.ppParameterName = 0;
     settings.ppParameterValue = 2;
-    settings = DetectColumns(path, {2, 2, 1, 2}, settings, f.ctx->trace);
+    settings = DetectColumns(path, {2, 2, 1, 2}, settings, f.ctx->trace).settings;
 
     addSupplier(1, "Выгрузка", path);
     f.sql("INSERT INTO supplier_excel_settings (supplier_id) VALUES (1)");

@@ -49,16 +49,56 @@ TEST_F(FeedTextTest, AByteOrderMarkDecidesWhateverTheSupplierFlagSays) {
         {"no mark, flag 0: Windows-1251", kPrivet1251, 0, kPrivet + "\r\n"},
         {"no mark, flag 2: Windows-1251", kPrivet1251, 2, kPrivet + "\r\n"},
         {"UTF-8 read as Windows-1251", "\xD0\x9F", 0, "\xD0\xA0\xD1\x9F\r\n"},
+        // Not UTF-8 after all: read as Windows-1251 ("я", "Р").
         {"ill-formed UTF-8",
          "a\xFF"
          "b\xD0",
          1,
-         "a\xEF\xBF\xBD"
-         "b\xEF\xBF\xBD\r\n"},
+         "a\xD1\x8F"
+         "b\xD0\xA0\r\n"},
         {"mark only", "\xEF\xBB\xBF", 0, ""},
         {"empty file", "", 1, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(load(c.bytes, c.utf), c.text) << c.what;
+}
+
+// What the feed says of itself comes before the supplier's setting: a wrong
+// "Кодировка" must not garble every name.
+TEST_F(FeedTextTest, TheFeedNamesItsOwnEncoding) {
+    const std::string decl1251 = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n";
+    const std::string declUtf8 = "<?xml version='1.0' encoding='UTF-8'?>\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        int utf;
+        std::string text;
+        bool warns;
+    } cases[] = {
+        {"BOM over declaration", "\xEF\xBB\xBF" + decl1251 + kPrivet, 0,
+         decl1251.substr(0, decl1251.size() - 1) + "\r\n" + kPrivet + "\r\n", false},
+        {"declared windows-1251, flag utf8", decl1251 + kPrivet1251, 1,
+         decl1251.substr(0, decl1251.size() - 1) + "\r\n" + kPrivet + "\r\n", false},
+        {"declared CP1251 in capitals",
+         "<?xml version=\"1.0\" encoding = \"CP1251\"?>" + kPrivet1251, 1,
+         "<?xml version=\"1.0\" encoding = \"CP1251\"?>" + kPrivet + "\r\n", false},
+        {"declared utf-8, flag win", declUtf8 + kPrivet, 0,
+         declUtf8.substr(0, declUtf8.size() - 1) + "\r\n" + kPrivet + "\r\n", false},
+        {"declaration without encoding, flag win", "<?xml version=\"1.0\"?>" + kPrivet1251, 0,
+         "<?xml version=\"1.0\"?>" + kPrivet + "\r\n", false},
+        {"no declaration, flag utf8", kPrivet, 1, kPrivet + "\r\n", false},
+        {"declared utf-8 but Windows-1251 bytes", declUtf8 + kPrivet1251, 0,
+         declUtf8.substr(0, declUtf8.size() - 1) + "\r\n" + kPrivet + "\r\n", true},
+        {"flag utf8, Windows-1251 bytes", kPrivet1251, 1, kPrivet + "\r\n", true},
+        {"encoding only in the text", "<a>encoding=\"windows-1251\"</a>" + kPrivet, 1,
+         "<a>encoding=\"windows-1251\"</a>" + kPrivet + "\r\n", false},
+    };
+    for (const auto& c : cases) {
+        const auto path = m_dir.path() / "feed.xml";
+        test::writeFile(path, c.bytes);
+        std::string warning;
+        EXPECT_EQ(LoadFeedText(path.string(), c.utf, &warning), c.text) << c.what;
+        EXPECT_EQ(!warning.empty(), c.warns) << c.what << ": " << warning;
+    }
 }
 
 TEST_F(FeedTextTest, LinesEndWithCrLfAndNulsAreDropped) {

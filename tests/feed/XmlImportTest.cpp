@@ -97,9 +97,10 @@ TEST_F(XmlImportTest, OneBadCategoryEndsOnlyItself) {
     at = std::find(texts.begin(), texts.end(), " Ошибка. Поставщик: Edge. Категория: 6");
     ASSERT_NE(at, texts.end());
     EXPECT_EQ(*(at + 1), " Err: 'abc' is not a valid integer value");
-    EXPECT_EQ(f.log.msgLines(),
-              (std::vector<std::string>{"Обрабатываем XML файлы поставщиков", "Поставщик: Edge",
-                                        "Ошибка. Поставщик: Edge"}));
+    EXPECT_EQ(
+        f.log.msgLines(),
+        (std::vector<std::string>{"Обрабатываем XML файлы поставщиков", "Поставщик: Edge",
+                                  "Ошибка. Поставщик: Edge: 'five' is not a valid integer value"}));
 }
 
 TEST_F(XmlImportTest, OffersBecomeProductsWithTheirParametersPicturesAndGroups) {
@@ -149,7 +150,11 @@ TEST_F(XmlImportTest, OffersBecomeProductsWithTheirParametersPicturesAndGroups) 
     ASSERT_NE(at, texts.end());
     EXPECT_EQ(*(at + 1), " Err: '' is not a valid integer value");
     const auto messages = f.log.msgLines();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Ошибка. Поставщик: Edge"), 1);
+    // Once, with the reason of the first error.
+    EXPECT_EQ(std::count_if(
+                  messages.begin(), messages.end(),
+                  [](const std::string& m) { return m.starts_with("Ошибка. Поставщик: Edge"); }),
+              1);
 
     // The product name is logged even without Debug; statements are not.
     EXPECT_EQ(linesStartingWith(" ProductName: ").size(), 9u);
@@ -253,7 +258,9 @@ TEST_F(XmlImportTest, AMissingFeedIsItsSuppliersErrorAndTheNextSupplierIsImporte
     EXPECT_EQ(rows("SELECT supplier_id FROM product"), (std::vector<std::string>{"2"}));
     EXPECT_EQ(f.log.msgLines(),
               (std::vector<std::string>{"Обрабатываем XML файлы поставщиков", "Поставщик: Missing",
-                                        "Ошибка. Поставщик: Missing", "Поставщик: Present"}));
+                                        "Ошибка. Поставщик: Missing: Cannot open file \"" +
+                                            f.ctx->feedPath(1) + "\". No such file or directory",
+                                        "Поставщик: Present"}));
     const auto texts = f.logTexts();
     auto at = std::find(texts.begin(), texts.end(), " Ошибка. Поставщик: Missing");
     ASSERT_NE(at, texts.end());
@@ -283,13 +290,13 @@ TEST_F(XmlImportTest, AWindows1251FeedImportsWholeAndAWrongEncodingDoesNotStopIt
               (std::vector<std::string>{"Синий"}));
     EXPECT_EQ(rows("SELECT count(*) FROM picture WHERE en=1"), (std::vector<std::string>{"20"}));
 
-    // Told it is UTF-8, the same bytes give replacement characters but no lost offers.
+    // Told it is UTF-8, the feed's own declaration wins: no garbled name, no lost offer.
     f.sql("UPDATE supplier SET utf=1");
     resetFlags();
     ImportXmlFeeds(*f.ctx);
     EXPECT_EQ(rows("SELECT count(*) FROM product WHERE en=1"), (std::vector<std::string>{"15"}));
     EXPECT_EQ(rows("SELECT count(*) FROM product WHERE name LIKE '%\xEF\xBF\xBD%'"),
-              (std::vector<std::string>{"15"}));
+              (std::vector<std::string>{"0"}));
 }
 
 // A feed as suppliers really break them: each broken offer is that offer's
@@ -318,7 +325,25 @@ TEST_F(XmlImportTest, AMissingEndTagEndsOnlyItsOwnOffer) {
         (std::vector<std::string>{". Категория: 2", ". Товар: 2", ". Товар: 3", ". Товар: 4"}));
     EXPECT_EQ(linesStartingWith(" Err: Нет закрывающего тега "),
               (std::vector<std::string>{"</category>", "</offer>", "</name>", "</param>"}));
-    EXPECT_EQ(f.log.msgLines().back(), "Ошибка. Поставщик: Broken");
+    EXPECT_EQ(f.log.msgLines().back(),
+              "Ошибка. Поставщик: Broken: Нет закрывающего тега </category>");
+}
+
+// A feed set to UTF-8 that is not: read as Windows-1251, and the user is told.
+TEST_F(XmlImportTest, AFeedThatIsNotUtf8IsReadAsWindows1251WithAWarning) {
+    addSupplier(1, "Win", 1);
+    putFeed(1,
+            "<categories><category id=\"1\">\xCA\xE0\xF2</category></categories>"
+            "<offers><offer id=\"1\"><categoryId>1</categoryId><name>\xD7\xE0\xE9</name>"
+            "<price>10</price></offer></offers>");
+    ImportXmlFeeds(*f.ctx);
+    EXPECT_EQ(rows("SELECT name FROM product"), (std::vector<std::string>{"Чай"}));
+    EXPECT_EQ(rows("SELECT name FROM category"), (std::vector<std::string>{"Кат"}));
+    const auto messages = f.log.msgLines();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "Внимание. Поставщик: Win: файл не в кодировке UTF-8, прочитан как "
+                        "Windows-1251; проверьте «Кодировка» поставщика"),
+              messages.end());
 }
 
 TEST_F(XmlImportTest, ErrorLinesQuoteOnlyAShortPieceOfTheFeed) {

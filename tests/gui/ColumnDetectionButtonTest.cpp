@@ -1,6 +1,7 @@
 // The supplier editor's "Подобрать колонки по наименованию": the column boxes
-// filled from the workbook's header rows, the other boxes left alone, and the
-// reason shown when the workbook cannot be read.
+// filled from the workbook's header rows (0 where no header names a column),
+// the other boxes left alone, a summary afterwards, and the reason shown when
+// the workbook or its header rows cannot serve.
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -76,7 +77,7 @@ class ColumnDetectionButtonTest : public QObject {
 private slots:
     void init() { CurrentSupplierId = 0; }
     void buttonFillsTheColumnBoxesFromTheHeaderRows();
-    void missingFileLeavesTheBoxesAndSaysNothing();
+    void missingFileOrHeaderRowLeavesTheBoxesAndSaysWhy();
     void unreadableWorkbookShowsTheReasonAndLeavesTheBoxes();
 };
 
@@ -94,10 +95,17 @@ void ColumnDetectionButtonTest::buttonFillsTheColumnBoxesFromTheHeaderRows() {
 
     Answers answers;
     editor.findChild<QPushButton*>(QStringLiteral("B_ExcelAuto"))->click();
-    QCOMPARE(answers.asked, QStringList());
+    QCOMPARE(answers.asked.size(), qsizetype(1));
+    QVERIFY2(answers.asked[0].contains(QStringLiteral("товары: Описание: 6")),
+             qPrintable(answers.asked[0]));
+    QVERIFY2(answers.asked[0].contains(QStringLiteral("Не найдены (колонка 0, не читается):\n"
+                                                      "  товары: Цена")),
+             qPrintable(answers.asked[0]));
 
-    // The presets stay where no header names the column (the price's header
-    // has a blank in front); step, offsets, sheets and rows are not touched.
+    // A column no header names is 0, not a preset that reads another column
+    // (the price's header has a blank in front); step, offsets, sheets and
+    // rows are not touched.
+    expected["E_ExcelPPColProductPrice"] = 0;
     expected["E_ExcelPCColParentCategoryID"] = 1;
     expected["E_ExcelPCColCategoryID"] = 2;
     expected["E_ExcelPCColCategoryName"] = 5;
@@ -127,18 +135,31 @@ void ColumnDetectionButtonTest::buttonFillsTheColumnBoxesFromTheHeaderRows() {
              std::string("5:13:14:20"));
 }
 
-void ColumnDetectionButtonTest::missingFileLeavesTheBoxesAndSaysNothing() {
+void ColumnDetectionButtonTest::missingFileOrHeaderRowLeavesTheBoxesAndSaysWhy() {
     ConfigProgram p;
     TF_EditSupplier editor(p.program);
     editor.show();
     editor.findChild<QComboBox*>(QStringLiteral("CB_Type"))->setCurrentIndex(1);
-    editor.findChild<QLineEdit*>(QStringLiteral("E_Link"))
-        ->setText(QStringLiteral("/nonexistent/прайс.xlsx"));
-    const auto before = boxValues(editor);
-    Answers answers;
-    editor.findChild<QPushButton*>(QStringLiteral("B_ExcelAuto"))->click();
-    QCOMPARE(answers.asked, QStringList());
-    QCOMPARE(boxValues(editor), before);
+    const struct {
+        QString path;
+        int productFirstRow;
+        QString says;
+    } cases[] = {
+        {QStringLiteral("/nonexistent/прайс.xlsx"), 2,
+         QStringLiteral("Файл не найден: /nonexistent/прайс.xlsx")},
+        {kFixture, 1, QStringLiteral("над ней нет строки заголовков")},
+        {kFixture, 60, QStringLiteral("Лист 1: в строке 59 нет заголовков.")},
+    };
+    for (const auto& c : cases) {
+        editor.findChild<QLineEdit*>(QStringLiteral("E_Link"))->setText(c.path);
+        box(editor, "E_ExcelPPRowFirst")->setValue(c.productFirstRow);
+        const auto before = boxValues(editor);
+        Answers answers;
+        editor.findChild<QPushButton*>(QStringLiteral("B_ExcelAuto"))->click();
+        QCOMPARE(answers.asked.size(), qsizetype(1));
+        QVERIFY2(answers.asked[0].contains(c.says), qPrintable(answers.asked[0]));
+        QCOMPARE(boxValues(editor), before);
+    }
     editor.reject();
 }
 

@@ -20,6 +20,7 @@
 #include "db/Connection.h"
 #include "gui/MessageBoxes.h"
 #include "gui/TF_Main.h"
+#include "gui/Translations.h"
 #include "run/Program.h"
 #include "support/LocalServers.h"
 #include "support/RunProgram.h"
@@ -111,6 +112,9 @@ class MainWindowTest : public QObject {
 private slots:
     void startUpShowsTheWindowAsDesigned();
     void startUpWithoutDatabaseLeavesRunsAndWindowsOff();
+    void firstStartCreatesTheDatabaseWhenAsked();
+    void stopDuringADownloadPublishesNothing();
+    void folderMenuOpensTheProgramFolder();
     void autoStartsTheCountdownAndTheFirstRefreshOffersStop();
     void countdownRunsFrom29To01AndStartsARun();
     void secondClickCancelsAndThirdRestartsFrom30();
@@ -120,6 +124,7 @@ private slots:
     void bannerOpensTheHomePage();
     void aCatalogueKeptAsideCanBePublishedAnywayAndTheReportOpens();
     void menusShowTheirWindowsModally();
+    void qtsOwnButtonsSpeakRussian();
 };
 
 void MainWindowTest::startUpShowsTheWindowAsDesigned() {
@@ -133,7 +138,8 @@ void MainWindowTest::startUpShowsTheWindowAsDesigned() {
     QCOMPARE(window.windowTitle(), QString("Tarnwell v.3.2 - Larkspur"));
     QVERIFY(window.centralWidget()->width() >= 374);
     QVERIFY(window.centralWidget()->height() >= 358);
-    QCOMPARE(window.minimumSize(), window.maximumSize());
+    // Resizable: the messages grow with the window.
+    QVERIFY(window.maximumSize().width() > window.minimumSize().width());
     QCOMPARE(text(window, "L_Info"), QString("info"));
     QVERIFY(window.findChild<QLabel*>("L_Info")->font().bold());
     QCOMPARE(text(window, "B_Run"), QString("Обработать"));
@@ -142,8 +148,10 @@ void MainWindowTest::startUpShowsTheWindowAsDesigned() {
     QVERIFY(memo->isReadOnly());
     QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
     QVERIFY(QFontInfo(memo->font()).fixedPitch());
-    QCOMPARE(window.findChild<QAction*>("MM_Store")->text(), QString("Мой магазин"));
-    QCOMPARE(window.findChild<QAction*>("MM_Supplier")->text(), QString("Поставщики"));
+    // Alt reaches the menus: each item has its mnemonic.
+    QCOMPARE(window.findChild<QAction*>("MM_Store")->text(), QString("&Мой магазин"));
+    QCOMPARE(window.findChild<QAction*>("MM_Supplier")->text(), QString("&Поставщики"));
+    QCOMPARE(window.findChild<QAction*>("MM_Folder")->text(), QString("Папка &программы"));
     QCOMPARE(timer(window, "Timer1")->isActive(), true);
     QCOMPARE(timer(window, "TimerAuto")->isActive(), false);
 
@@ -154,7 +162,9 @@ void MainWindowTest::startUpShowsTheWindowAsDesigned() {
     QVERIFY(log[3].ends_with(" Debug: No"));
 
     window.findChild<QPlainTextEdit*>("M_Msg")->setPlainText(
-        "Качаем XML файлы поставщиков\nОбрабатываем XML файлы поставщиков\n"
+        "——— Обработка 12.12.2026 09:00:00 ———\nКачаем XML файлы поставщиков\n"
+        "Ошибка. Поставщик: Битая ссылка: HTTP 404 Not Found\n"
+        "Обрабатываем XML файлы поставщиков\nПоставщик: Демо\n"
         "Формируем xml\nОбработка завершена");
     saveScreenshot(window, "main-window.png");
 
@@ -174,9 +184,15 @@ void MainWindowTest::startUpWithoutDatabaseLeavesRunsAndWindowsOff() {
     Program program;
     TF_Main window(program, empty.folder(), kManualTicks);
 
+    // Offered to create it, and declined.
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown[0].text.contains("Data.db3"));
+    QCOMPARE(shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(!std::filesystem::exists(empty.path() / "Data.db3"));
     QVERIFY(!window.startedUp());
+    // The label says why everything is off.
+    QCOMPARE(text(window, "L_Info"),
+             QString("Нет базы Data.db3 — обработка и настройки недоступны"));
     QVERIFY(!timer(window, "Timer1")->isActive());
     QVERIFY(!timer(window, "TimerAuto")->isActive());  // the settings were not read
     QVERIFY(!runButton(window)->isEnabled());
@@ -187,6 +203,36 @@ void MainWindowTest::startUpWithoutDatabaseLeavesRunsAndWindowsOff() {
     QVERIFY(readFile(empty.path() / "log.txt").find("Data.db3") != std::string::npos);
 }
 
+void MainWindowTest::firstStartCreatesTheDatabaseWhenAsked() {
+    TempDir empty;
+    QStringList shown;
+    ScopedMessageBoxHandler handler([&](const MessageBoxRequest& request) {
+        shown << request.text;
+        return QMessageBox::Yes;
+    });
+    Program program;
+    TF_Main window(program, empty.folder(), kManualTicks);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(window.startedUp());
+    QVERIFY(std::filesystem::exists(empty.path() / "Data.db3"));
+    QVERIFY(window.findChild<QAction*>("MM_Supplier")->isEnabled());
+    window.Timer1Timer();
+    QVERIFY(runButton(window)->isEnabled());
+    // The delivered schema: a supplier can be stored at once.
+    tarnwell::db::Connection(empty.folder() + "Data.db3")
+        .execRaw("INSERT INTO supplier (name) VALUES ('Первый')");
+
+    // A database that exists but does not open is never replaced.
+    TempDir broken;
+    writeFile(broken.path() / "Data.db3", "not a database");
+    shown.clear();
+    Program second;
+    TF_Main other(second, broken.folder(), kManualTicks);
+    QVERIFY(!other.startedUp());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(readFile(broken.path() / "Data.db3"), std::string("not a database"));
+}
+
 void MainWindowTest::autoStartsTheCountdownAndTheFirstRefreshOffersStop() {
     Folder folder;
     writeFile(folder.dir.path() / "tarnwell.ini", "[APPLICATION]\r\nAuto=1\r\n");
@@ -195,7 +241,9 @@ void MainWindowTest::autoStartsTheCountdownAndTheFirstRefreshOffersStop() {
 
     QVERIFY(timer(window, "TimerAuto")->isActive());
     QCOMPARE(window.countdown(), 30);
-    QVERIFY(!runButton(window)->isEnabled());  // until the first refresh
+    // The countdown can be cancelled from its first second.
+    QVERIFY(runButton(window)->isEnabled());
+    QCOMPARE(text(window, "B_Run"), QString("Стоп"));
 
     window.TimerAutoTimer();
     QCOMPARE(text(window, "L_Info"), QString("До старта 29 сек."));
@@ -224,14 +272,14 @@ void MainWindowTest::countdownRunsFrom29To01AndStartsARun() {
 
     window.TimerAutoTimer();
     QCOMPARE(text(window, "L_Info"), QString("Обработка прайсов"));
-    QVERIFY(!runButton(window)->isEnabled());
+    // During the run the button stops it.
+    QVERIFY(runButton(window)->isEnabled());
+    QCOMPARE(text(window, "B_Run"), QString("Стоп"));
     QVERIFY(!timer(window, "TimerAuto")->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 20000);
 
-    // The window learns of the end only at the next refresh.
-    QCOMPARE(text(window, "L_Info"), QString("Обработка прайсов"));
-    QVERIFY(!runButton(window)->isEnabled());
-    window.Timer1Timer();
+    // The window follows the end at once, without waiting for a refresh.
+    QTRY_COMPARE(text(window, "B_Run"), QString("Обработать"));
     QVERIFY(runButton(window)->isEnabled());
     QCOMPARE(text(window, "B_Run"), QString("Обработать"));
     QCOMPARE(text(window, "L_Info"), QString());
@@ -311,11 +359,15 @@ void MainWindowTest::refreshKeepsTheButtonOffAndClosingAsksDuringARun() {
     window.B_RunClick();
     for (int i = 0; i < 30; ++i) window.TimerAutoTimer();
     QVERIFY(window.running());
-    QTRY_VERIFY(!program.log().msgLines().empty());
+    QTRY_VERIFY(program.log().msgLines().size() >= 2);
     window.Timer1Timer();
-    QVERIFY(!runButton(window)->isEnabled());
+    QVERIFY(runButton(window)->isEnabled());  // "Стоп" stops the run
+    QCOMPARE(text(window, "B_Run"), QString("Стоп"));
     QCOMPARE(text(window, "L_Info"), QString("Обработка прайсов"));
-    QCOMPARE(text(window, "M_Msg"), QString("Качаем XML файлы поставщиков"));
+    // Each run's messages start under its date and time.
+    QVERIFY(text(window, "M_Msg").startsWith("——— Обработка "));
+    QVERIFY(text(window, "M_Msg").endsWith(" ———\nКачаем XML файлы поставщиков"));
+    QTRY_VERIFY(text(window, "L_Progress").startsWith("Загрузка XML: поставщик 1 из 1 — Молчун"));
 
     QList<MessageBoxRequest> asked;
     QMessageBox::StandardButton answer = QMessageBox::No;
@@ -334,8 +386,8 @@ void MainWindowTest::refreshKeepsTheButtonOffAndClosingAsksDuringARun() {
     QVERIFY(window.close());
     QCOMPARE(asked.size(), 2);
     QCOMPARE(abandoned, 1);
-    QCOMPARE(readFile(folder.dir.path() / "msg.txt"),
-             std::string("Качаем XML файлы поставщиков\r\n"));
+    QVERIFY(readFile(folder.dir.path() / "msg.txt")
+                .ends_with(" ———\r\nКачаем XML файлы поставщиков\r\n"));
     QVERIFY(readFile(folder.dir.path() / "log.txt").find(" Качаем XML файлы поставщиков") !=
             std::string::npos);
 
@@ -414,7 +466,7 @@ void MainWindowTest::aRunWhileAnotherHoldsTheFolderSaysSo() {
     for (int second = 30; second >= 1; --second) window.TimerAutoTimer();
     QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 20000);
     window.Timer1Timer();
-    QCOMPARE(text(window, "M_Msg"), QString("Обработка уже идёт"));
+    QVERIFY(text(window, "M_Msg").endsWith(" ———\nОбработка уже идёт"));
     QVERIFY(!std::filesystem::exists(folder.dir.path() / "YML_for_import.xml"));
 
     // Once the other run has ended, the button runs again.
@@ -424,6 +476,60 @@ void MainWindowTest::aRunWhileAnotherHoldsTheFolderSaysSo() {
     QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 20000);
     window.Timer1Timer();
     QVERIFY(text(window, "M_Msg").endsWith("Обработка завершена"));
+}
+
+void MainWindowTest::stopDuringADownloadPublishesNothing() {
+    if (const auto reason = tarnwell::test::HttpTestServer::unavailableReason(); !reason.empty())
+        QSKIP(reason.c_str());
+    tarnwell::test::HttpTestServer server;
+    Folder folder;
+    folder.sql("INSERT INTO supplier (name, link, type, utf, margin) VALUES ('Стоялый', '" +
+               server.url("/stall") + "', 'xml', 0, '1000000:1.2;')");
+    writeFile(folder.dir.path() / "YML_for_import.xml", "yesterday's catalogue");
+    Program program;
+    TF_Main window(program, folder.dir.folder(), TF_Main::Intervals{100, 5});
+    window.show();
+    QTRY_VERIFY(runButton(window)->isEnabled());
+    QTest::mouseClick(runButton(window), Qt::LeftButton);
+
+    // Where the run is: phase, supplier i of N and its name, bytes so far.
+    // A failing check below must not leave the stalled run for the window to wait on.
+    const auto stopOnFailure = qScopeGuard([&] {
+        if (window.running()) window.B_RunClick();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(text(window, "L_Progress"),
+                              QString("Загрузка XML: поставщик 1 из 1 — Стоялый, 4 Б"), 20000);
+    saveScreenshot(window, "main-window-running.png");
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(runButton(window), Qt::LeftButton);
+    QVERIFY(!runButton(window)->isEnabled());  // asked once; the run ends by itself
+    QTRY_VERIFY_WITH_TIMEOUT(!window.running(), 20000);
+    QVERIFY(clock.elapsed() < 15000);  // not the 5 minutes of the stall limit
+    QTRY_COMPARE(text(window, "B_Run"), QString("Обработать"));
+    QCOMPARE(text(window, "L_Progress"), QString("Обработка остановлена"));
+
+    QCOMPARE(readFile(folder.dir.path() / "YML_for_import.xml"),
+             std::string("yesterday's catalogue"));
+    // msg.txt is written at the end of every run, not only at close.
+    const std::string messages = readFile(folder.dir.path() / "msg.txt");
+    QVERIFY(messages.ends_with(
+        "Качаем XML файлы поставщиков\r\nОбработка остановлена пользователем, каталог не "
+        "обновлён\r\n"));
+    QVERIFY(readFile(folder.dir.path() / "log.txt").find(" Обработка остановлена") !=
+            std::string::npos);
+}
+
+void MainWindowTest::folderMenuOpensTheProgramFolder() {
+    Folder folder;
+    Program program;
+    TF_Main window(program, folder.dir.folder(), kManualTicks);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    window.findChild<QAction*>("MM_Folder")->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(catcher.urls,
+             QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(folder.dir.folder()))});
 }
 
 void MainWindowTest::bannerOpensTheHomePage() {
@@ -455,6 +561,12 @@ void MainWindowTest::menusShowTheirWindowsModally() {
         window.findChild<QAction*>(item)->trigger();
         QCOMPARE(shown, QString(expected));
     }
+}
+
+void MainWindowTest::qtsOwnButtonsSpeakRussian() {
+    QVERIFY(tarnwell::gui::LoadQtTranslations(*qApp));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QString("&Да"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Отмена"));
 }
 
 QTEST_MAIN(MainWindowTest)

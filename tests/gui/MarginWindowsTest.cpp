@@ -74,7 +74,7 @@ private slots:
     void treeShowsTheSuppliersCategoriesLevelByLevel();
     void editWithoutSelectionOnlyRebuilds();
     void editorSavesTheRuleAndTheTreeShowsIt();
-    void escapeAndEnterDoNotSave();
+    void escapeAsksAndEnterSaves();
     void unparsedRuleAsksBeforeSaving();
     void failingSaveIsLoggedAndTheEditorCloses();
     void ruleProblems_data();
@@ -100,10 +100,13 @@ void MarginWindowsTest::treeShowsTheSuppliersCategoriesLevelByLevel() {
     QVERIFY(window.width() >= 362 && window.height() >= 477);
     auto* tree = child<QTreeWidget>(window, "TV_Group");
     QCOMPARE(tree->indentation(), 19);
-    QCOMPARE(child<QAction>(window, "PM_Edit")->text(), QString("Изменить"));
+    QCOMPARE(child<QAction>(window, "PM_Edit")->text().remove('&'), QString("Изменить"));
 
     CurrentSupplierId = 1;
+    p.sql("INSERT INTO supplier (id, name) VALUES (1, 'Книжный склад')");
     window.show();
+    // The title names whose categories these are.
+    QCOMPARE(window.windowTitle(), QString("Наценка по категории — Книжный склад"));
     QCOMPARE(outline(tree), QStringList({
                                 "Книги   []   id: 2",
                                 "  Атласы   [-1]   id: 4",
@@ -163,8 +166,11 @@ void MarginWindowsTest::editorSavesTheRuleAndTheTreeShowsIt() {
         child<QPushButton>(d, "B_OK")->click();
     });
     p.program.settings().setDebug(true);
+    // The quote tail is no band: saved as typed after the question.
+    Answers saveAnyway(QMessageBox::Yes);
     child<QAction>(window, "PM_Edit")->trigger();
     QVERIFY(edit.done());
+    QCOMPARE(saveAnyway.asked.size(), qsizetype(1));
     QCOMPARE(CurrentCategoryId, 2);
     QCOMPARE(shownName, QString("Trap   id: 1"));
     QCOMPARE(shownRule, QString("0"));
@@ -173,20 +179,33 @@ void MarginWindowsTest::editorSavesTheRuleAndTheTreeShowsIt() {
     QVERIFY((p.logLines(" SQL: ") ==
              std::vector<std::string>{"SELECT id, name, margin FROM category WHERE id=2",
                                       "UPDATE category SET margin='1000:1.5;''x''' WHERE id=2"}));
-    // Rebuilt: collapsed, the new rule shown.
-    QVERIFY(!tree->topLevelItem(0)->isExpanded());
+    // Rebuilt with the new rule, the open branch still open and the category
+    // still selected.
+    QVERIFY(tree->topLevelItem(0)->isExpanded());
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0)->child(0));
     QCOMPARE(tree->topLevelItem(0)->child(0)->text(0),
              QString("Trap   id: 1   [1000:1.5;'x']   id: 2"));
+
+    // Enter on a category opens its editor as well (double-click too).
+    WhenModal<TF_EditMargin> byKey([](TF_EditMargin& d) { d.reject(); });
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Return);
+    QVERIFY(byKey.done());
+    QCOMPARE(CurrentCategoryId, 2);
+    window.hide();
+    // A new showing starts collapsed.
+    window.show();
+    QVERIFY(!tree->topLevelItem(0)->isExpanded());
     window.hide();
 }
 
-void MarginWindowsTest::escapeAndEnterDoNotSave() {
+void MarginWindowsTest::escapeAsksAndEnterSaves() {
     ConfigProgram p;
     addCategory(p, 4, 1, 0, "Ручной инструмент", "1000:1.3;500:1.5;");
     TF_EditMargin editor(p.program);
     QCOMPARE(editor.windowTitle(), QString("Наценка группы"));
     QVERIFY(editor.width() >= 562 && editor.height() >= 191);
-    QCOMPARE(child<QLineEdit>(editor, "E_Margin")->width(), 481);
+    QVERIFY(child<QLineEdit>(editor, "E_Margin")->width() >= 481);
     CurrentCategoryId = 4;
     editor.show();
     QVERIFY(QTest::qWaitForWindowActive(&editor));
@@ -196,11 +215,35 @@ void MarginWindowsTest::escapeAndEnterDoNotSave() {
     tarnwell::test::saveScreenshot(editor, "markup-editor.png");
     margin->setFocus();
     margin->setText("2:2;");
+    {
+        // Esc after a change asks; "No" keeps the editor open.
+        Answers no(QMessageBox::No);
+        QTest::keyClick(margin, Qt::Key_Escape);
+        QCOMPARE(no.asked, QStringList{"Изменения не сохранены. Закрыть без сохранения?"});
+        QVERIFY(editor.isVisible());
+    }
+    {
+        Answers yes(QMessageBox::Yes);
+        child<QPushButton>(editor, "B_Cancel")->click();
+        QCOMPARE(yes.asked.size(), qsizetype(1));
+        QVERIFY(!editor.isVisible());
+    }
+    QCOMPARE(p.scalar("SELECT margin FROM category"), std::string("1000:1.3;500:1.5;"));
+
+    // Enter saves.
+    Answers none;
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    margin->setText("2:2;");
     QTest::keyClick(margin, Qt::Key_Return);
-    QVERIFY(editor.isVisible());
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(p.scalar("SELECT margin FROM category"), std::string("2:2;"));
+    // Unchanged, Esc closes without a question.
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
     QTest::keyClick(margin, Qt::Key_Escape);
     QVERIFY(!editor.isVisible());
-    QCOMPARE(p.scalar("SELECT margin FROM category"), std::string("1000:1.3;500:1.5;"));
+    QVERIFY(none.asked.isEmpty());
 }
 
 void MarginWindowsTest::unparsedRuleAsksBeforeSaving() {
@@ -225,15 +268,29 @@ void MarginWindowsTest::unparsedRuleAsksBeforeSaving() {
         QVERIFY(!editor.isVisible());
         QCOMPARE(p.scalar("SELECT margin FROM category"), std::string("abc:1.5;"));
     }
-    Answers none;
-    for (const char* rule : {"0", "-1", ""}) {
+    {
+        Answers none;
+        for (const char* rule : {"0", "-1", "1000000:1.2;1000:1.5;"}) {
+            editor.show();
+            margin->setText(rule);
+            child<QPushButton>(editor, "B_OK")->click();
+            QVERIFY(!editor.isVisible());
+            QCOMPARE(p.scalar("SELECT margin FROM category"), std::string(rule));
+        }
+        QVERIFY(none.asked.isEmpty());
+    }
+    // The slips that used to pass: text without bands, a missing final ";".
+    for (const char* rule : {"abc", "1000000:1.2;1000:1.5", ""}) {
+        Answers no(QMessageBox::No);
         editor.show();
         margin->setText(rule);
         child<QPushButton>(editor, "B_OK")->click();
-        QVERIFY(!editor.isVisible());
-        QCOMPARE(p.scalar("SELECT margin FROM category"), std::string(rule));
+        QCOMPARE(no.asked.size(), qsizetype(1));
+        QVERIFY(no.asked[0].endsWith("Сохранить всё равно?"));
+        QVERIFY(editor.isVisible());
+        editor.hide();
     }
-    QVERIFY(none.asked.isEmpty());
+    QCOMPARE(p.scalar("SELECT margin FROM category"), std::string("1000000:1.2;1000:1.5;"));
 }
 
 void MarginWindowsTest::failingSaveIsLoggedAndTheEditorCloses() {
@@ -265,26 +322,36 @@ void MarginWindowsTest::failingSaveIsLoggedAndTheEditorCloses() {
 void MarginWindowsTest::ruleProblems_data() {
     QTest::addColumn<QString>("rule");
     QTest::addColumn<QString>("problem");  // empty: accepted
-    QTest::newRow("empty") << ""
-                           << "";
     QTest::newRow("parent") << "0"
                             << "";
     QTest::newRow("disabled") << "-1"
-                              << "";
-    QTest::newRow("no bands") << "1.2"
                               << "";
     QTest::newRow("hint") << "1000000:1.1;1000:1.3;"
                           << "";
     QTest::newRow("grouped and comma") << "1 000 000:1,1;"
                                        << "";
-    QTest::newRow("unclosed band") << "1000:1.3"
-                                   << "";
     QTest::newRow("zero coefficient") << "1000:0;"
                                       << "";
+    QTest::newRow("empty") << ""
+                           << "правило пустое, цены не меняются";
+    QTest::newRow("letters") << "abc"
+                             << "«abc» — не группа «предел:коэффициент;»";
+    QTest::newRow("no bands") << "1.2"
+                              << "«1.2» — не группа «предел:коэффициент;»";
+    QTest::newRow("unclosed band") << "1000:1.3"
+                                   << "в конце группы «1000:1.3» нет «;»";
+    QTest::newRow("unclosed last band") << "1000000:1.2;1000:1.5"
+                                        << "в конце группы «1000:1.5» нет «;»";
+    QTest::newRow("tail without colon") << "1000:1.3;500"
+                                        << "«500» — не группа «предел:коэффициент;»";
+    QTest::newRow("parent with semicolon") << "0;"
+                                           << "«0» — не группа «предел:коэффициент;»";
     QTest::newRow("letters as limit") << "abc:1.5;"
                                       << "«abc» в группе «abc:1.5;» — не число";
     QTest::newRow("letters as coefficient") << "1000:1.1;500:x;"
                                             << "«x» в группе «500:x;» — не число";
+    QTest::newRow("currency in a number") << "1000:1.1руб;"
+                                          << "«1.1руб» в группе «1000:1.1руб;» — не число";
     QTest::newRow("empty limit") << ":1.2;"
                                  << "«» в группе «:1.2;» — не число";
     QTest::newRow("two points") << "1.2.3:1;"
@@ -298,6 +365,9 @@ void MarginWindowsTest::ruleProblems() {
     QFETCH(QString, problem);
     const auto found = MarkupRuleProblem(rule.toStdString());
     QCOMPARE(QString::fromStdString(found.value_or("")), problem);
+    // A supplier's rule has no "0" or "-1" of its own.
+    if (rule == "0" || rule == "-1")
+        QVERIFY(MarkupRuleProblem(rule.toStdString(), tarnwell::gui::MarkupOwner::Supplier));
 
     // A rule the check passes never stops the price calculation.
     if (problem.isEmpty()) {

@@ -61,6 +61,7 @@ private slots:
     void passwordWithAtAndColonSurvivesSavingAndReopening();
     void escapeClosesWithoutSavingAndTheNextShowingRefills();
     void unreadablePortKeepsTheFtpBoxes();
+    void portMustBeANumberFrom1To65535();
     void failedWriteKeepsTheDialogOpen();
     void loadAndBuildOfTheAccessString_data();
     void loadAndBuildOfTheAccessString();
@@ -163,7 +164,19 @@ void StoreDialogTest::escapeClosesWithoutSavingAndTheNextShowingRefills() {
     edit(dialog, "E_Name")->setText("Не сохранять");
     check(dialog, "CB_Debug")->setChecked(true);
 
+    // Changes are dropped only after a question: "No" keeps the dialog open.
+    QStringList asked;
+    QMessageBox::StandardButton reply = QMessageBox::No;
+    ScopedMessageBoxHandler handler([&](const MessageBoxRequest& request) {
+        asked << request.text;
+        return reply;
+    });
     QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(asked, QStringList{"Изменения не сохранены. Закрыть без сохранения?"});
+    reply = QMessageBox::Yes;
+    dialog.findChild<QPushButton*>("B_Cancel")->click();
+    QCOMPARE(asked.size(), qsizetype(2));
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(!dialog.isVisible());
     QVERIFY(!std::filesystem::exists(started.iniPath()));
@@ -173,6 +186,46 @@ void StoreDialogTest::escapeClosesWithoutSavingAndTheNextShowingRefills() {
     dialog.show();
     QCOMPARE(edit(dialog, "E_Name")->text(), QString("Мой магазин"));
     QVERIFY(!check(dialog, "CB_Debug")->isChecked());
+
+    // Unchanged, Esc closes without a question; Enter saves.
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(asked.size(), qsizetype(2));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    edit(dialog, "E_Name")->setText("Сохранить Enter");
+    QTest::keyClick(edit(dialog, "E_Name"), Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(started.program.settings().values().name, std::string("Сохранить Enter"));
+}
+
+void StoreDialogTest::portMustBeANumberFrom1To65535() {
+    StartedProgram started;
+    TF_Store dialog(started.program);
+    dialog.show();
+    auto* port = edit(dialog, "E_FTPPort");
+    // Letters cannot even be typed.
+    port->clear();
+    QTest::keyClicks(port, "2a1");
+    QCOMPARE(port->text(), QString("21"));
+
+    QStringList asked;
+    ScopedMessageBoxHandler handler([&](const MessageBoxRequest& request) {
+        asked << request.text;
+        return QMessageBox::Ok;
+    });
+    for (const char* bad : {"", "0", "65536", "99999"}) {
+        port->setText(bad);
+        dialog.findChild<QPushButton*>("B_Ok")->click();
+        QVERIFY2(dialog.isVisible(), bad);
+        QVERIFY(!std::filesystem::exists(started.iniPath()));
+    }
+    QCOMPARE(asked.size(), qsizetype(4));
+    QCOMPARE(asked[0], QString("Порт FTP — число от 1 до 65535."));
+    port->setText("65535");
+    dialog.findChild<QPushButton*>("B_Ok")->click();
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(readFile(started.iniPath()).find(":65535/") != std::string::npos);
 }
 
 void StoreDialogTest::unreadablePortKeepsTheFtpBoxes() {

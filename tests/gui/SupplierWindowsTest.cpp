@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "gui/CurrentRows.h"
+#include "gui/FieldChecks.h"
 #include "gui/MessageBoxes.h"
 #include "gui/TF_EditSupplier.h"
 #include "gui/TF_Margin.h"
@@ -42,6 +43,8 @@ void addSupplier(ConfigProgram& p, int id, const std::string& name, int en,
           std::to_string(id) + ", '" + name + "', " + std::to_string(en) + ", '" + link + "', '" +
           type + "', " + std::to_string(utf) + ", '" + margin + "')");
 }
+
+const QString kWorkbook = QStringLiteral(TARNWELL_TEST_DATA "/workbooks/column-detection.xlsx");
 
 QStringList column(QTableWidget* list, int c) {
     QStringList texts;
@@ -74,6 +77,11 @@ private slots:
     void unparsedMarkupRuleAsksBeforeSaving();
     void failingSaveShowsTheErrorAndAllowsRetry();
     void failedLoadDoesNotSaveStaleBoxes();
+    void fieldChecks_data();
+    void fieldChecks();
+    void editorRefusesBadNamesAndLinks();
+    void deletingASupplierAsksByNameAndRemovesItsRows();
+    void keyboardReachesEveryButtonAndEnterOpensTheSupplier();
 };
 
 void SupplierWindowsTest::listShowsSuppliersInNameOrderWithCutNames() {
@@ -89,7 +97,8 @@ void SupplierWindowsTest::listShowsSuppliersInNameOrderWithCutNames() {
     QCOMPARE(window.objectName(), QString("F_Supplier"));
     QCOMPARE(window.windowTitle(), QString("Поставщики"));
     QVERIFY(window.width() >= 609 && window.height() >= 349);
-    QCOMPARE(window.minimumSize(), window.maximumSize());
+    // A long list is easier to read in a larger window.
+    QVERIFY(window.maximumSize().width() > window.minimumSize().width());
     QCOMPARE(child<QPushButton>(window, "B_Add")->toolTip(), QString("Добавить"));
     QCOMPARE(child<QPushButton>(window, "B_Edit")->text(), QString("Ed"));
     QCOMPARE(child<QPushButton>(window, "Button1")->toolTip(), QString("Наценка"));
@@ -197,6 +206,7 @@ void SupplierWindowsTest::addingThroughTheEditorSelectsTheNewSupplier() {
 
     WhenModal<TF_EditSupplier> add([](TF_EditSupplier& d) {
         child<QLineEdit>(d, "E_Name")->setText("А-новый");
+        child<QLineEdit>(d, "E_Link")->setText("https://example.com/feed.xml");
         child<QPushButton>(d, "B_OK")->click();
     });
     child<QPushButton>(window, "B_Add")->click();
@@ -225,10 +235,10 @@ void SupplierWindowsTest::editorShowsPresetsOrTheStoredSupplier() {
     QVERIFY(editor.width() >= 828 && editor.height() >= 403);
     QCOMPARE(child<QGroupBox>(editor, "GB_Category")->title(), QString("  Категории excel  "));
     QCOMPARE(child<QGroupBox>(editor, "GB_Product")->title(), QString("  Товары excel  "));
-    QCOMPARE(child<QPushButton>(editor, "B_ExcelAuto")->text(),
+    QCOMPARE(child<QPushButton>(editor, "B_ExcelAuto")->text().remove('&'),
              QString("Подобрать колонки по наименованию"));
     QVERIFY(child<QPushButton>(editor, "B_OK")->isDefault());
-    QVERIFY(!child<QPushButton>(editor, "B_Cancel")->isVisible());
+    QCOMPARE(child<QPushButton>(editor, "B_Cancel")->text(), QString("Отмена"));
     QCOMPARE(editor.findChildren<QSpinBox*>().size(), qsizetype(23));
     for (auto* spin : editor.findChildren<QSpinBox*>()) {
         QCOMPARE(spin->maximum(), 16384);
@@ -270,27 +280,30 @@ void SupplierWindowsTest::typeSwitchesTheExcelControls() {
     addSupplier(p, 2, "Feed", 1, "xml");
     TF_EditSupplier editor(p.program);
     auto* type = child<QComboBox>(editor, "CB_Type");
-    // "category product auto" as 0 or 1 each.
+    // "category product auto decode browse" as 0 or 1 each: the encoding means
+    // nothing for a workbook, the file chooser nothing for a feed.
     auto enabled = [&] {
-        return QStringLiteral("%1 %2 %3")
+        return QStringLiteral("%1 %2 %3 %4 %5")
             .arg(int(child<QGroupBox>(editor, "GB_Category")->isEnabled()))
             .arg(int(child<QGroupBox>(editor, "GB_Product")->isEnabled()))
-            .arg(int(child<QPushButton>(editor, "B_ExcelAuto")->isEnabled()));
+            .arg(int(child<QPushButton>(editor, "B_ExcelAuto")->isEnabled()))
+            .arg(int(child<QComboBox>(editor, "CB_Decode")->isEnabled()))
+            .arg(int(child<QPushButton>(editor, "B_Browse")->isEnabled()));
     };
 
     // The controls follow the type of the supplier loaded, whatever was shown before.
     for (int id : {1, 2, 1, 0}) {
         CurrentSupplierId = id;
         editor.show();
-        QCOMPARE(enabled(), QString(id == 1 ? "1 1 1" : "0 0 0"));
+        QCOMPARE(enabled(), QString(id == 1 ? "1 1 1 0 1" : "0 0 0 1 0"));
         QCOMPARE(type->currentText(), QString(id == 1 ? "excel" : "xml"));
         editor.reject();
     }
     editor.show();
     type->setCurrentIndex(1);
-    QCOMPARE(enabled(), QString("1 1 1"));
+    QCOMPARE(enabled(), QString("1 1 1 0 1"));
     type->setCurrentIndex(0);
-    QCOMPARE(enabled(), QString("0 0 0"));
+    QCOMPARE(enabled(), QString("0 0 0 1 0"));
     editor.reject();
 }
 
@@ -300,14 +313,15 @@ void SupplierWindowsTest::nameWithApostropheIsSavedAndFoundAgain() {
     TF_EditSupplier editor(p.program);
     editor.show();
     child<QLineEdit>(editor, "E_Name")->setText("O'Neil's");
-    child<QLineEdit>(editor, "E_Link")->setText("https://o'neil/feed.xml");
+    child<QLineEdit>(editor, "E_Link")->setText("https://example.com/o'neil/feed.xml");
     child<QPushButton>(editor, "B_OK")->click();
     QVERIFY(!editor.isVisible());
     QVERIFY(editor.saved());
-    QVERIFY((p.logLines(" BB SQL: ") ==
-             std::vector<std::string>{"INSERT INTO Supplier (name, link, type, utf, margin) VALUES "
-                                      "('O''Neil''s', 'https://o''neil/feed.xml', 'xml', 1, "
-                                      "'1000000:1.0;')"}));
+    QVERIFY((
+        p.logLines(" BB SQL: ") ==
+        std::vector<std::string>{"INSERT INTO Supplier (name, link, type, utf, margin) VALUES "
+                                 "('O''Neil''s', 'https://example.com/o''neil/feed.xml', 'xml', 1, "
+                                 "'1000000:1.0;')"}));
     const int id = std::stoi(p.scalar("SELECT id FROM supplier WHERE name='O''Neil''s'"));
     QCOMPARE(CurrentSupplierId, id);
     QCOMPARE(p.scalar("SELECT count(*) FROM supplier_excel_settings"), std::string("0"));
@@ -318,7 +332,8 @@ void SupplierWindowsTest::nameWithApostropheIsSavedAndFoundAgain() {
     child<QPushButton>(editor, "B_OK")->click();
     QVERIFY(!editor.isVisible());
     QCOMPARE(p.logLines(" BB SQL: ").back(),
-             "UPDATE Supplier SET name='O''Neil''s', link='https://o''neil/feed.xml', type='xml', "
+             "UPDATE Supplier SET name='O''Neil''s', link='https://example.com/o''neil/feed.xml', "
+             "type='xml', "
              "utf=1, margin='1000000:1.0;' WHERE id=" +
                  std::to_string(id));
     QCOMPARE(p.scalar("SELECT count(*) FROM supplier"), std::string("1"));
@@ -359,6 +374,7 @@ void SupplierWindowsTest::excelSettingsAreInsertedThenUpdated() {
     editor.show();
     child<QLineEdit>(editor, "E_Name")->setText("Workbook");
     child<QComboBox>(editor, "CB_Type")->setCurrentIndex(1);
+    child<QLineEdit>(editor, "E_Link")->setText(kWorkbook);
     box(editor, "E_ExcelPPParameterColLast")->setValue(16384);
     box(editor, "E_ExcelPageCategory")->setValue(3);
     child<QPushButton>(editor, "B_OK")->click();
@@ -382,6 +398,7 @@ void SupplierWindowsTest::excelSettingsAreInsertedThenUpdated() {
     // Switched to xml, the settings row is left as it is.
     editor.show();
     child<QComboBox>(editor, "CB_Type")->setCurrentIndex(0);
+    child<QLineEdit>(editor, "E_Link")->setText("https://example.com/feed.xml");
     box(editor, "E_ExcelPPColProductVendor")->setValue(1);
     child<QPushButton>(editor, "B_OK")->click();
     QCOMPARE(p.scalar("SELECT pp_col_product_vendor FROM supplier_excel_settings"),
@@ -389,6 +406,7 @@ void SupplierWindowsTest::excelSettingsAreInsertedThenUpdated() {
 
     editor.show();
     child<QComboBox>(editor, "CB_Type")->setCurrentIndex(1);
+    child<QLineEdit>(editor, "E_Link")->setText(kWorkbook);
     tarnwell::test::saveScreenshot(editor, "supplier-editor-excel.png");
     editor.reject();
 }
@@ -403,9 +421,31 @@ void SupplierWindowsTest::escapeClosesWithoutSavingAndEnterSaves() {
     auto* name = child<QLineEdit>(editor, "E_Name");
     name->setFocus();
     name->setText("After");
-    QTest::keyClick(name, Qt::Key_Escape);
-    QVERIFY(!editor.isVisible());
+    {
+        // A change is dropped only when the user says so.
+        Answers no(QMessageBox::No);
+        QTest::keyClick(name, Qt::Key_Escape);
+        QCOMPARE(no.asked, QStringList{"Изменения не сохранены. Закрыть без сохранения?"});
+        QVERIFY(editor.isVisible());
+    }
+    {
+        Answers yes(QMessageBox::Yes);
+        QTest::keyClick(name, Qt::Key_Escape);
+        QCOMPARE(yes.asked.size(), qsizetype(1));
+        QVERIFY(!editor.isVisible());
+    }
     QCOMPARE(p.scalar("SELECT name FROM supplier WHERE id=3"), std::string("Before"));
+    {
+        // Unchanged, Esc and "Отмена" close without a question.
+        Answers none;
+        editor.show();
+        QTest::keyClick(name, Qt::Key_Escape);
+        QVERIFY(!editor.isVisible());
+        editor.show();
+        child<QPushButton>(editor, "B_Cancel")->click();
+        QVERIFY(!editor.isVisible());
+        QVERIFY(none.asked.isEmpty());
+    }
 
     editor.show();
     QVERIFY(QTest::qWaitForWindowActive(&editor));
@@ -442,15 +482,26 @@ void SupplierWindowsTest::unparsedMarkupRuleAsksBeforeSaving() {
         QVERIFY(!editor.isVisible());
         QCOMPARE(p.scalar("SELECT margin FROM supplier"), std::string("1000:x;"));
     }
-    Answers none;
-    for (const char* rule : {"0", "-1", "", "1 000 000:1,1;"}) {
+    {
+        Answers none;
+        editor.show();
+        margin->setText("1 000 000:1,1;");
+        child<QPushButton>(editor, "B_OK")->click();
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(p.scalar("SELECT margin FROM supplier"), std::string("1 000 000:1,1;"));
+        QVERIFY(none.asked.isEmpty());
+    }
+    // A supplier's rule has no "0" or "-1" of its own; empty text or a missing
+    // final ";" are slips too.
+    for (const char* rule : {"0", "-1", "", "1000000:1.2;1000:1.5"}) {
+        Answers no(QMessageBox::No);
         editor.show();
         margin->setText(rule);
         child<QPushButton>(editor, "B_OK")->click();
-        QVERIFY(!editor.isVisible());
-        QCOMPARE(p.scalar("SELECT margin FROM supplier"), std::string(rule));
+        QCOMPARE(no.asked.size(), qsizetype(1));
+        QVERIFY(editor.isVisible());
+        editor.reject();
     }
-    QVERIFY(none.asked.isEmpty());
 }
 
 void SupplierWindowsTest::failingSaveShowsTheErrorAndAllowsRetry() {
@@ -461,6 +512,7 @@ void SupplierWindowsTest::failingSaveShowsTheErrorAndAllowsRetry() {
     editor.show();
     child<QLineEdit>(editor, "E_Name")->setText("Workbook");
     child<QComboBox>(editor, "CB_Type")->setCurrentIndex(1);
+    child<QLineEdit>(editor, "E_Link")->setText(kWorkbook);
     child<QPushButton>(editor, "B_OK")->click();
     QCOMPARE(
         answers.asked,
@@ -503,6 +555,159 @@ void SupplierWindowsTest::failedLoadDoesNotSaveStaleBoxes() {
     editor.reject();
     p.sql("ALTER TABLE excel_gone RENAME TO supplier_excel_settings");
     QCOMPARE(p.scalar("SELECT count(*) FROM supplier_excel_settings"), std::string("1"));
+}
+
+void SupplierWindowsTest::fieldChecks_data() {
+    QTest::addColumn<QString>("field");  // "name", "xml", "excel"
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("problem");  // empty: accepted
+    const QString notUnique = "Наименование поставщика не уникально.";
+    const QString notAddress = "Ссылка на XML должна быть адресом http:// или https://";
+    QTest::newRow("name") << "name"
+                          << "Новый"
+                          << "";
+    QTest::newRow("blank name") << "name"
+                                << "   "
+                                << "Укажите наименование поставщика.";
+    QTest::newRow("trailing blank") << "name"
+                                    << "Альфа " << notUnique;
+    QTest::newRow("other case") << "name"
+                                << "АЛЬФА" << notUnique;
+    QTest::newRow("https") << "xml"
+                           << "https://supplier.example/feed.xml"
+                           << "";
+    QTest::newRow("http with port") << "xml"
+                                    << "http://127.0.0.1:8080/yml"
+                                    << "";
+    QTest::newRow("placeholder") << "xml"
+                                 << "https://..." << notAddress;
+    QTest::newRow("ftp") << "xml"
+                         << "ftp://supplier.example/feed.xml" << notAddress;
+    QTest::newRow("no scheme") << "xml"
+                               << "supplier.example/feed.xml" << notAddress;
+    QTest::newRow("workbook") << "excel" << kWorkbook << "";
+    QTest::newRow("missing workbook") << "excel"
+                                      << "/nonexistent/прайс.xlsx"
+                                      << "Файл не найден: /nonexistent/прайс.xlsx";
+    QTest::newRow("folder, not a file") << "excel" << QString(TARNWELL_TEST_DATA)
+                                        << "Файл не найден: " + QString(TARNWELL_TEST_DATA);
+}
+
+void SupplierWindowsTest::fieldChecks() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
+    const auto found = field == "name"
+                           ? tarnwell::gui::SupplierNameProblem(value, {"Альфа", "Бета"})
+                           : tarnwell::gui::SupplierLinkProblem(value, field == "excel");
+    if (problem.isEmpty())
+        QVERIFY2(!found, qPrintable(found.value_or("")));
+    else
+        QVERIFY2(found && found->startsWith(problem), qPrintable(found.value_or("(none)")));
+}
+
+void SupplierWindowsTest::editorRefusesBadNamesAndLinks() {
+    ConfigProgram p;
+    addSupplier(p, 1, "Альфа", 1);
+    TF_EditSupplier editor(p.program);
+    Answers answers;
+    editor.show();
+    auto* name = child<QLineEdit>(editor, "E_Name");
+    auto* link = child<QLineEdit>(editor, "E_Link");
+    for (const auto& [nameText, linkText] :
+         {std::pair{QString(""), QString("https://x.example/")},
+          std::pair{QString("альфа "), QString("https://x.example/")},
+          std::pair{QString("Бета"), QString("https://...")}}) {
+        name->setText(nameText);
+        link->setText(linkText);
+        child<QPushButton>(editor, "B_OK")->click();
+        QVERIFY(editor.isVisible());
+    }
+    QCOMPARE(answers.asked.size(), qsizetype(3));
+    QCOMPARE(p.scalar("SELECT count(*) FROM supplier"), std::string("1"));
+
+    // Accepted, the name is stored without the blanks around it.
+    name->setText("  Бета ");
+    link->setText("https://x.example/");
+    child<QPushButton>(editor, "B_OK")->click();
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(p.scalar("SELECT name FROM supplier WHERE id<>1"), std::string("Бета"));
+
+    // Renaming a supplier to its own name in other letters is allowed.
+    CurrentSupplierId = 1;
+    editor.show();
+    name->setText("АЛЬФА");
+    child<QPushButton>(editor, "B_OK")->click();
+    QVERIFY(!editor.isVisible());
+    QCOMPARE(answers.asked.size(), qsizetype(3));
+}
+
+void SupplierWindowsTest::deletingASupplierAsksByNameAndRemovesItsRows() {
+    ConfigProgram p;
+    addSupplier(p, 1, "Уходит", 1, "excel");
+    addSupplier(p, 2, "Остаётся", 1);
+    for (int s : {1, 2}) {
+        const std::string id = std::to_string(s);
+        p.sql("INSERT INTO category (supplier_id, supplier_cat_id, name) VALUES (" + id +
+              ", 5, 'C')");
+        p.sql("INSERT INTO product (supplier_id, supplier_prod_id, name) VALUES (" + id +
+              ", 7, 'P')");
+        p.sql("INSERT INTO parameter (supplier_id, supplier_prod_id, name) VALUES (" + id +
+              ", 7, 'N')");
+        p.sql("INSERT INTO picture (supplier_id, supplier_prod_id, link) VALUES (" + id +
+              ", 7, 'L')");
+        p.sql("INSERT INTO productgroup (supplier_id, supplier_group_id) VALUES (" + id + ", 3)");
+        p.sql("INSERT INTO supplier_excel_settings (supplier_id) VALUES (" + id + ")");
+    }
+    const std::string countRows =
+        "SELECT (SELECT count(*) FROM supplier) || (SELECT count(*) FROM category) || "
+        "(SELECT count(*) FROM product) || (SELECT count(*) FROM parameter) || "
+        "(SELECT count(*) FROM picture) || (SELECT count(*) FROM productgroup) || "
+        "(SELECT count(*) FROM supplier_excel_settings)";
+    TF_Supplier window(p.program);
+    window.show();
+    auto* list = child<QTableWidget>(window, "LV_Info");
+    list->selectRow(1);  // name order: "Остаётся", "Уходит"
+    {
+        Answers no(QMessageBox::No);
+        child<QPushButton>(window, "B_Delete")->click();
+        QCOMPARE(no.asked.size(), qsizetype(1));
+        QVERIFY2(no.asked[0].contains("«Уходит» (ID 1)"), qPrintable(no.asked[0]));
+        QCOMPARE(p.scalar(countRows), std::string("2222222"));
+    }
+    {
+        Answers yes(QMessageBox::Yes);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(yes.asked.size(), qsizetype(1));
+    }
+    QCOMPARE(p.scalar(countRows), std::string("1111111"));
+    QCOMPARE(p.scalar("SELECT count(*) FROM product WHERE supplier_id=2"), std::string("1"));
+    QCOMPARE(column(list, 1), QStringList{"Остаётся"});
+    window.hide();
+}
+
+void SupplierWindowsTest::keyboardReachesEveryButtonAndEnterOpensTheSupplier() {
+    ConfigProgram p;
+    addSupplier(p, 4, "Один", 1);
+    TF_Supplier window(p.program);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* list = child<QTableWidget>(window, "LV_Info");
+    list->setFocus();
+    QStringList reached;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(reached, QStringList({"B_Add", "B_Edit", "Button1", "B_Delete", "LV_Info"}));
+
+    list->selectRow(0);
+    WhenModal<TF_EditSupplier> opened([](TF_EditSupplier& d) { d.reject(); });
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(opened.done());
+    QCOMPARE(CurrentSupplierId, 4);
+    window.hide();
 }
 
 QTEST_MAIN(SupplierWindowsTest)

@@ -69,8 +69,10 @@ TEST_F(ApplyMarkupTest, Bands) {
         {100, " 0", false, "1000:3;", 100},  // only the whole text "0" defers
         {100, "0;", false, "1000:3;", 100},
         {100, "00", false, "1000:3;", 100},
-        {100, "-1", false, "1000:3;", 100},  // "-1" acts through the disabled flag only
-        {100, "1000:1.3", false, "", 100},   // a band without ";" has no effect
+        {100, "-1", false, "1000:3;", 100},              // "-1" acts through the disabled flag only
+        {100, "1000:1.3", false, "", times(100, 1.3f)},  // the last band without ";" counts
+        {499, "1000000:1.2;1000:1.5", false, "", times(499, 1.5f)},
+        {5000, "1000000:1.2;1000:1.5", false, "", times(5000, 1.2f)},
         {500, "1000:1.3;500", false, "", times(500, 1.3f)},
         {1000, "1000:2;", false, "", 1000},  // a price equal to the limit stays
         {999.99f, "1000:2;", false, "", times(999.99f, 2)},

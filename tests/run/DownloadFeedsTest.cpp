@@ -1,6 +1,7 @@
 // The feed download against a real local web server (plain and TLS).
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "import/RunContext.h"
+#include "import/RunControl.h"
 #include "run/DownloadFeeds.h"
 #include "run/HttpClient.h"
 #include "support/DbFixture.h"
@@ -122,8 +125,8 @@ TEST_F(DownloadFeedsTest, ErrorStatusKeepsThePreviousFeed) {
             " Ошибка. Поставщик: Gone", " Err: HTTP 404 Not Found"};
         if (previous) expected.push_back(" Используется предыдущий файл: " + path);
         EXPECT_EQ(fresh.logTexts(), expected);
-        EXPECT_EQ(fresh.log.msgLines(),
-                  Lines({"Качаем XML файлы поставщиков", "Ошибка. Поставщик: Gone"}));
+        EXPECT_EQ(fresh.log.msgLines(), Lines({"Качаем XML файлы поставщиков",
+                                               "Ошибка. Поставщик: Gone: HTTP 404 Not Found"}));
         if (previous)
             EXPECT_EQ(readFile(path), "<yml_catalog>yesterday</yml_catalog>");
         else
@@ -270,10 +273,44 @@ TEST_F(DownloadFeedsTest, OnlyAWholeFeedReplacesTheLastGoodOne) {
                              " Ошибка. Поставщик: Feed", c.reason,
                              " Используется предыдущий файл: " + path}));
             EXPECT_EQ(fresh.log.msgLines(),
-                      Lines({"Качаем XML файлы поставщиков", "Ошибка. Поставщик: Feed"}));
+                      Lines({"Качаем XML файлы поставщиков",
+                             "Ошибка. Поставщик: Feed: " + c.reason.substr(6)}));
         }
         EXPECT_FALSE(fs::exists(path + ".part"));
     }
+}
+
+// "Стоп" during a stalled transfer: the transfer is aborted at once, the
+// previous feed stays, and no later supplier is fetched.
+TEST_F(DownloadFeedsTest, AStopAbortsTheStalledTransferAndEndsTheDownload) {
+    addSupplier("Stalls", server->url("/stall"));
+    writeFile(server->root() / "good.xml", wholeFeed("good"));
+    addSupplier("Next", server->url("/good.xml"));
+    writeFile(feed(1), wholeFeed("yesterday"));
+
+    import::RunControl control;
+    std::vector<import::RunProgress> seen;
+    control.onProgress = [&](const import::RunProgress& where) {
+        seen.push_back(where);
+        if (where.bytes > 0) control.requestStop();
+    };
+    db.ctx->control = &control;
+    HttpClient http;  // the stall limit of 5 minutes would be the only other way out
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(DownloadFeeds(*db.ctx, http), import::RunStopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+
+    EXPECT_EQ(readFile(feed(1)), wholeFeed("yesterday"));
+    EXPECT_FALSE(fs::exists(feed(1) + ".part"));
+    EXPECT_FALSE(fs::exists(feed(2)));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().phase, "Загрузка XML");
+    EXPECT_EQ(seen.front().supplier, 1);
+    EXPECT_EQ(seen.front().suppliers, 2);
+    EXPECT_EQ(seen.front().name, "Stalls");
+    EXPECT_EQ(seen.back().bytes, 4);  // "<yml", then silence
+    // A stop is no supplier's error.
+    EXPECT_EQ(db.log.msgLines(), Lines({"Качаем XML файлы поставщиков"}));
 }
 
 TEST_F(DownloadFeedsTest, AMissingTmpFolderEndsTheRun) {

@@ -92,9 +92,14 @@ TEST_P(EndToEndTest, RunLeavesTheExpectedCatalogueAndMessages) {
         fs::copy(caseDir / "tarnwell.ini", folder + "tarnwell.ini");
 
     const ProgramResult result = RunTarnwell({"--run", "--folder", folder});
+    // The messages carry their reasons, which may name the run's folder, the
+    // case's folder or the server's address.
+    std::string actualMsgPortable = replaceAll(readFile(folder + "msg.txt"), "\r\n", "\n");
+    actualMsgPortable = replaceAll(actualMsgPortable, folder, "{FOLDER}/");
+    actualMsgPortable = replaceAll(actualMsgPortable, caseDir.string(), "{CASE}");
+    actualMsgPortable = replaceAll(actualMsgPortable, server.url(""), "{BASE}");
     if (std::getenv("TARNWELL_E2E_UPDATE")) {
-        writeFile(caseDir / "expected-msg.txt",
-                  replaceAll(readFile(folder + "msg.txt"), "\r\n", "\n"));
+        writeFile(caseDir / "expected-msg.txt", actualMsgPortable);
         writeFile(caseDir / "expected-catalogue.xml",
                   replaceAll(undated(readFile(folder + "YML_for_import.xml")), "\r\n", "\n"));
         if (result.status != 0)
@@ -107,8 +112,7 @@ TEST_P(EndToEndTest, RunLeavesTheExpectedCatalogueAndMessages) {
     EXPECT_EQ(result.status, expectedExit) << result.output;
 
     const std::string expectedMsg = readFile(caseDir / "expected-msg.txt");
-    const std::string actualMsg = replaceAll(readFile(folder + "msg.txt"), "\r\n", "\n");
-    EXPECT_EQ(actualMsg, expectedMsg) << difference(expectedMsg, actualMsg);
+    EXPECT_EQ(actualMsgPortable, expectedMsg) << difference(expectedMsg, actualMsgPortable);
 
     const fs::path catalogue = folder + "YML_for_import.xml";
     ASSERT_TRUE(fs::exists(catalogue)) << result.output;
