@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libsqlite3-dev libgtest-dev
-  libcurl4-openssl-dev libzip-dev libexpat1-dev libfreexl-dev
+  libcurl4-openssl-dev libssl-dev libzip-dev libexpat1-dev libfreexl-dev
   qt6-base-dev fonts-dejavu-core
   python3 python3-openpyxl python3-xlwt openssl vsftpd libxml2-utils clang-format
 )

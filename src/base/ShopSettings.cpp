@@ -13,6 +13,12 @@ namespace {
 constexpr std::string_view kApplication = "APPLICATION";
 constexpr std::string_view kShop = "SHOP";
 
+bool hasKey(const IniFile& ini, std::string_view section, std::string_view key) {
+    // No value of the file can hold a line break, so this one marks a missing key.
+    constexpr std::string_view kMissing = "\n";
+    return ini.readString(section, key, kMissing) != kMissing;
+}
+
 }  // namespace
 
 ShopValues DefaultShopValues() {
@@ -61,6 +67,7 @@ void ShopSettings::load(const std::string& path, RunLog& log) {
     loaded.url = ini.readString(kShop, "URL", defaults.url);
     loaded.enFtp = ini.readInt(kShop, "EnFTP", defaults.enFtp) != 0;
     loaded.accessFtp = ini.readString(kShop, "AccessFTP", defaults.accessFtp);
+    loaded.ftpCert = ini.readString(kShop, "FTPCert", defaults.ftpCert);
     assign(loaded);
 }
 
@@ -73,8 +80,22 @@ void ShopSettings::save(const std::string& path) const {
     ini.writeString(kShop, "Company", current.company);
     ini.writeString(kShop, "EnFTP", base::FlagText(current.enFtp));
     ini.writeString(kShop, "AccessFTP", current.accessFtp);
+    // A shop that never met an unverified FTP server keeps its file as it was.
+    if (!current.ftpCert.empty() || hasKey(ini, kShop, "FTPCert"))
+        ini.writeString(kShop, "FTPCert", current.ftpCert);
     ini.writeString(kApplication, "Debug", base::FlagText(current.debug));
     ini.writeString(kApplication, "Auto", base::FlagText(current.autoStart));
+    ini.save(path);
+}
+
+void ShopSettings::saveFtpCert(const std::string& path, const std::string& fingerprint) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_values.ftpCert = fingerprint;
+    }
+    IniFile ini;
+    ini.load(path);
+    ini.writeString(kShop, "FTPCert", fingerprint);
     ini.save(path);
 }
 

@@ -21,6 +21,10 @@ struct ShopValues {
     std::string url;
     bool enFtp = false;
     std::string accessFtp;
+    // Key "FTPCert": the SHA-256 fingerprint of the FTP server's certificate
+    // the shop accepted although the system's trust store does not vouch for
+    // it (self-signed, another name); empty until the first upload meets one.
+    std::string ftpCert;
 };
 
 // Values a missing file or key yields.
@@ -40,6 +44,10 @@ public:
     void load(const std::string& path, RunLog& log);
     // Writes the keys in the store dialog's order; other lines of the file stay.
     void save(const std::string& path) const;
+    // Sets FTPCert in the copies, then writes only that key to path (a run
+    // stores a newly accepted certificate this way). Throws when writing fails;
+    // the copy keeps the new value.
+    void saveFtpCert(const std::string& path, const std::string& fingerprint);
 
 private:
     mutable std::mutex m_mutex;

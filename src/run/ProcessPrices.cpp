@@ -70,7 +70,8 @@ RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::Sho
             const std::string path = folder + "YML_for_import.xml";
             catalogue::SaveCatalogue(ctx.document, path);
             const base::ShopValues shop = settings.values();
-            if (shop.enFtp && !FTPSend(path, shop.accessFtp, log, ctx.trace))
+            const FtpTrust trust{settings, folder + "tarnwell.ini"};
+            if (shop.enFtp && !FTPSend(path, shop.accessFtp, log, ctx.trace, trust))
                 outcome.uploadFailed = true;
         },
         [&](const std::string& message) {
