@@ -62,6 +62,8 @@ void ShopSettings::load(const std::string& path, RunLog& log) {
     setDebug(loaded.debug);
     log.AppendLog(loaded.debug ? " Debug: Yes" : " Debug: No");
     loaded.autoStart = ini.readInt(kApplication, "Auto", defaults.autoStart) != 0;
+    loaded.maxFeedMb = ini.readInt(kApplication, "MaxFeedMB", defaults.maxFeedMb);
+    if (loaded.maxFeedMb <= 0) loaded.maxFeedMb = defaults.maxFeedMb;
     loaded.name = ini.readString(kShop, "Name", defaults.name);
     loaded.company = ini.readString(kShop, "Company", defaults.company);
     loaded.url = ini.readString(kShop, "URL", defaults.url);

@@ -13,6 +13,8 @@ class RunLog;
 // The placeholder address a new shop starts with.
 inline constexpr const char* kDefaultShopUrl = "https://shop.example.com/";
 
+inline constexpr int kDefaultMaxFeedMb = 2048;
+
 struct ShopValues {
     bool debug = false;
     bool autoStart = false;  // key "Auto"
@@ -25,6 +27,10 @@ struct ShopValues {
     // the shop accepted although the system's trust store does not vouch for
     // it (self-signed, another name); empty until the first upload meets one.
     std::string ftpCert;
+    // Key "MaxFeedMB" of APPLICATION, only ever written by hand: the largest
+    // feed a download accepts, in MiB; a missing, non-numeric or non-positive
+    // value gives the default.
+    int maxFeedMb = kDefaultMaxFeedMb;
 };
 
 // Values a missing file or key yields.

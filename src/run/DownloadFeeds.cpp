@@ -59,9 +59,10 @@ bool fileExists(const std::string& path) {
     return std::filesystem::exists(path, ignored);
 }
 
-void fetch(HttpClient& http, const std::string& link, std::ofstream& file,
-           const std::string& tempPath, const std::string& feedPath) {
-    http.get(link, file);
+// Returns why the site's certificate did not verify (empty when it did).
+std::string fetch(HttpClient& http, const std::string& link, std::uint64_t maxBytes,
+                  std::ofstream& file, const std::string& tempPath, const std::string& feedPath) {
+    const std::string certificateProblem = http.get(link, file, maxBytes);
     file.close();
     if (file.fail()) throw std::runtime_error("Cannot write file \"" + tempPath + "\"");
     // A server that closes early without a length, or answers with a page of
@@ -71,6 +72,7 @@ void fetch(HttpClient& http, const std::string& link, std::ofstream& file,
     std::error_code ec;
     std::filesystem::rename(tempPath, feedPath, ec);
     if (ec) throw std::runtime_error("Cannot replace file \"" + feedPath + "\": " + ec.message());
+    return certificateProblem;
 }
 
 }  // namespace
@@ -95,7 +97,14 @@ void DownloadFeeds(RunContext& ctx, HttpClient& http) {
 
         ctx.trace.line(" Качаем файл: " + supplier.link);
         try {
-            fetch(http, supplier.link, file, tempPath, feedPath);
+            const std::uint64_t maxBytes =
+                static_cast<std::uint64_t>(ctx.settings.values().maxFeedMb) << 20;
+            const std::string certificateProblem =
+                fetch(http, supplier.link, maxBytes, file, tempPath, feedPath);
+            if (!certificateProblem.empty())
+                ctx.trace.line(
+                    " Сертификат сайта поставщика " + supplier.name +
+                    " не прошёл проверку, файл всё равно загружен: " + certificateProblem);
         } catch (const std::exception& e) {
             if (file.is_open()) file.close();
             removeQuietly(tempPath);

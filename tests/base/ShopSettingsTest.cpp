@@ -138,6 +138,29 @@ TEST_F(ShopSettingsTest, TheAcceptedFtpCertificateIsKeptAndCanBeCleared) {
     EXPECT_NE(readFile(m_path).find("FTPCert=\r\n"), std::string::npos);
 }
 
+TEST_F(ShopSettingsTest, MaxFeedMbFallsBackToTheDefaultUnlessPositive) {
+    const struct {
+        const char* line;
+        int expected;
+    } cases[] = {{"", kDefaultMaxFeedMb},
+                 {"MaxFeedMB=1\n", 1},
+                 {"MaxFeedMB=4096\n", 4096},
+                 {"MaxFeedMB=0\n", kDefaultMaxFeedMb},
+                 {"MaxFeedMB=-5\n", kDefaultMaxFeedMb},
+                 {"MaxFeedMB=lots\n", kDefaultMaxFeedMb}};
+    for (const auto& c : cases) {
+        writeFile(m_path, std::string("[APPLICATION]\n") + c.line);
+        m_settings.load(m_path, m_log);
+        EXPECT_EQ(m_settings.values().maxFeedMb, c.expected) << c.line;
+    }
+    EXPECT_EQ(kDefaultMaxFeedMb, 2048);
+    // Only ever written by hand: a save keeps the line as it is.
+    writeFile(m_path, "[APPLICATION]\nMaxFeedMB=7\n");
+    m_settings.load(m_path, m_log);
+    m_settings.save(m_path);
+    EXPECT_NE(readFile(m_path).find("MaxFeedMB=7"), std::string::npos);
+}
+
 TEST_F(ShopSettingsTest, DebugCopiesStayInStep) {
     m_settings.assign({true, false, "", "", "", false, "", ""});
     EXPECT_TRUE(m_settings.debug());

@@ -152,7 +152,7 @@ std::string HttpTestServer::unavailableReason() {
     return {};
 }
 
-HttpTestServer::HttpTestServer(bool tls) {
+HttpTestServer::HttpTestServer(bool tls, const TestAuthority* authority) {
     fs::create_directories(root());
     const fs::path portFile = m_dir.path() / "port";
     const fs::path output = m_dir.path() / "server.log";
@@ -160,7 +160,7 @@ HttpTestServer::HttpTestServer(bool tls) {
                                      "--root",      root().string(),
                                      "--port-file", portFile.string()};
     if (tls) {
-        const TestCertificate certificate(m_dir.path());
+        const TestCertificate certificate(m_dir.path(), authority);
         argv.insert(argv.end(), {"--cert", certificate.cert, "--key", certificate.key});
     }
     m_process = std::make_unique<ChildProcess>(argv, output.string());

@@ -48,7 +48,8 @@ struct TestCertificate {
 
 class HttpTestServer {
 public:
-    explicit HttpTestServer(bool tls = false);
+    // With tls, the certificate is self-signed unless an authority is given.
+    explicit HttpTestServer(bool tls = false, const TestAuthority* authority = nullptr);
     ~HttpTestServer();
 
     // Empty when the server can run here; else why not (for GTEST_SKIP).
