@@ -7,6 +7,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libzip-dev libexpat1-dev libfreexl-dev
   qt6-base-dev fonts-dejavu-core
   python3 python3-openpyxl python3-xlwt openssl vsftpd libxml2-utils clang-format
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
