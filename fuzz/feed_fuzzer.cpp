@@ -91,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Both suppliers read the same bytes: once as Windows-1251, once as UTF-8.
     writeFile(ctx.feedPath(1), data, size);
     writeFile(ctx.feedPath(2), data, size);
-    for (const char* reset : {"DELETE FROM parameter", "DELETE FROM picture",
-                              "DELETE FROM productgroup", "DELETE FROM product",
-                              "DELETE FROM category"})
+    for (const char* reset :
+         {"DELETE FROM parameter", "DELETE FROM picture", "DELETE FROM productgroup",
+          "DELETE FROM product", "DELETE FROM category"})
         ctx.writing.exec(reset);
     ctx.document.clear();
     w.log.clear();

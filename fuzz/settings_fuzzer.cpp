@@ -33,8 +33,7 @@ bool same(const base::ShopValues& a, const base::ShopValues& b) {
 }
 
 void report(const char* what, const std::string& a, const std::string& b) {
-    std::fprintf(stderr, "%s differs after a save: \"%s\" vs \"%s\"\n", what, a.c_str(),
-                 b.c_str());
+    std::fprintf(stderr, "%s differs after a save: \"%s\" vs \"%s\"\n", what, a.c_str(), b.c_str());
 }
 
 }  // namespace
