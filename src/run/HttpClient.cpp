@@ -113,8 +113,10 @@ std::string HttpClient::get(const std::string& url, std::ostream& out, std::uint
                             (limitMb > 0 ? std::to_string(limitMb) + " MB"
                                          : std::to_string(m_maxBytes) + " bytes") +
                             " ([APPLICATION] MaxFeedMB)");
+    // libcurl's own clock may end the transfer a hair before this one agrees.
     if (code == CURLE_OPERATION_TIMEDOUT &&
-        std::chrono::steady_clock::now() - started >= std::chrono::seconds(m_limits.totalSeconds))
+        std::chrono::steady_clock::now() - started + std::chrono::milliseconds(100) >=
+            std::chrono::seconds(m_limits.totalSeconds))
         throw TransferError("The download took longer than the limit of " +
                             std::to_string(m_limits.totalSeconds) + " seconds (" +
                             m_curl->errorText(code) + ")");

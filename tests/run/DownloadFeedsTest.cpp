@@ -251,7 +251,9 @@ TEST_F(DownloadFeedsTest, TheSizeAndTimeLimitsFailTheDownload) {
 
     // The default limit takes the same feed.
     db.settings.assign(base::ShopValues{});
-    DownloadFeeds(*db.ctx, http);
+    db.sql("UPDATE supplier SET en=0 WHERE id<>1");  // the slow one would take minutes
+    HttpClient unhurried;
+    DownloadFeeds(*db.ctx, unhurried);
     EXPECT_EQ(readFile(feed(1)), big);
 }
 
