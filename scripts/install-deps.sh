@@ -4,10 +4,10 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libsqlite3-dev libgtest-dev
-  libcurl4-openssl-dev libzip-dev libexpat1-dev libgsf-1-dev
+  libcurl4-openssl-dev libssl-dev libzip-dev libexpat1-dev libgsf-1-dev
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core
   python3 python3-openpyxl python3-xlwt openssl vsftpd libxml2-utils clang-format
-  dpkg-dev desktop-file-utils man-db
+  dpkg-dev desktop-file-utils man-db clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,9 @@
 // Writes a file so that readers see either the old or the whole new content:
 // the bytes go to a fresh temporary file beside it, which is synced and then
 // renamed over it. A writer dropped before commit() leaves the old file alone.
+// A path that is a symbolic link is written through it: the link's final
+// target is replaced and the link stays. Temporary files still open when the
+// program ends by quick_exit (closing the window during a run) are removed.
 
 #include <string>
 #include <string_view>

@@ -13,6 +13,7 @@ ShopFormLoad LoadShopForm(const ShopValues& values, const FtpBoxes& shown) {
     form.debug = values.debug;
     form.ftpSend = values.enFtp;
     form.autoStart = values.autoStart;
+    form.ftpCert = values.ftpCert;
 
     FtpAccess access{kPlaceholderFtpLogin, kPlaceholderFtpPassword, kPlaceholderFtpHost,
                      kPlaceholderFtpPort, "/"};
@@ -49,6 +50,7 @@ void SaveShopForm(const ShopForm& form, ShopSettings& settings, const std::strin
     values.autoStart = form.autoStart;
     values.enFtp = form.ftpSend;
     values.accessFtp = BuildAccessFTP(form.ftp);
+    values.ftpCert = form.forgetFtpCert ? std::string() : settings.values().ftpCert;
     settings.assign(values);
     settings.save(iniPath);
 }

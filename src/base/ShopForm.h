@@ -36,6 +36,11 @@ struct ShopForm {
     bool ftpSend = false;
     bool debug = false;
     FtpBoxes ftp;
+    // The fingerprint of the FTP server's certificate accepted on first use,
+    // shown read-only; the owner may only forget it, so that the next upload
+    // accepts the server's new certificate.
+    std::string ftpCert;
+    bool forgetFtpCert = false;
 };
 
 struct ShopFormLoad {
@@ -54,7 +59,9 @@ ShopFormLoad LoadShopForm(const ShopValues& values, const FtpBoxes& shown);
 std::string BuildAccessFTP(const FtpBoxes& boxes);
 
 // Updates the process-wide copies first, then writes iniPath. When writing
-// fails the copies keep the new values and the error escapes.
+// fails the copies keep the new values and the error escapes. The accepted
+// certificate is the one the copies hold now (a run may have accepted one
+// while the dialog was open), unless the form forgets it.
 void SaveShopForm(const ShopForm& form, ShopSettings& settings, const std::string& iniPath);
 
 }  // namespace tarnwell::base

@@ -13,6 +13,12 @@ namespace {
 constexpr std::string_view kApplication = "APPLICATION";
 constexpr std::string_view kShop = "SHOP";
 
+bool hasKey(const IniFile& ini, std::string_view section, std::string_view key) {
+    // No value of the file can hold a line break, so this one marks a missing key.
+    constexpr std::string_view kMissing = "\n";
+    return ini.readString(section, key, kMissing) != kMissing;
+}
+
 }  // namespace
 
 ShopValues DefaultShopValues() {
@@ -56,6 +62,8 @@ void ShopSettings::load(const std::string& path, RunLog& log) {
     setDebug(loaded.debug);
     log.AppendLog(loaded.debug ? " Debug: Yes" : " Debug: No");
     loaded.autoStart = ini.readInt(kApplication, "Auto", defaults.autoStart) != 0;
+    loaded.maxFeedMb = ini.readInt(kApplication, "MaxFeedMB", defaults.maxFeedMb);
+    if (loaded.maxFeedMb <= 0) loaded.maxFeedMb = defaults.maxFeedMb;
     loaded.name = ini.readString(kShop, "Name", defaults.name);
     loaded.company = ini.readString(kShop, "Company", defaults.company);
     loaded.url = ini.readString(kShop, "URL", defaults.url);
@@ -66,6 +74,7 @@ void ShopSettings::load(const std::string& path, RunLog& log) {
     if (loaded.maxDrop < 0) loaded.maxDrop = defaults.maxDrop;
     loaded.currency = ini.readString(kShop, "Currency", defaults.currency);
     loaded.currencyRates = ini.readSection("CURRENCIES");
+    loaded.ftpCert = ini.readString(kShop, "FTPCert", defaults.ftpCert);
     assign(loaded);
 }
 
@@ -82,8 +91,22 @@ void ShopSettings::save(const std::string& path) const {
     if (current.currency != DefaultShopValues().currency ||
         ini.readString(kShop, "Currency", "").size() > 0)
         ini.writeString(kShop, "Currency", current.currency);
+    // A shop that never met an unverified FTP server keeps its file as it was.
+    if (!current.ftpCert.empty() || hasKey(ini, kShop, "FTPCert"))
+        ini.writeString(kShop, "FTPCert", current.ftpCert);
     ini.writeString(kApplication, "Debug", base::FlagText(current.debug));
     ini.writeString(kApplication, "Auto", base::FlagText(current.autoStart));
+    ini.save(path);
+}
+
+void ShopSettings::saveFtpCert(const std::string& path, const std::string& fingerprint) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_values.ftpCert = fingerprint;
+    }
+    IniFile ini;
+    ini.load(path);
+    ini.writeString(kShop, "FTPCert", fingerprint);
     ini.save(path);
 }
 

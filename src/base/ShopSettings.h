@@ -18,6 +18,7 @@ inline constexpr const char* kDefaultShopUrl = "https://shop.example.com/";
 // The percentage of the published offers a new catalogue may lose before the
 // run keeps it aside instead of publishing it.
 inline constexpr int kDefaultMaxDrop = 30;
+inline constexpr int kDefaultMaxFeedMb = 2048;
 
 struct ShopValues {
     bool debug = false;
@@ -27,6 +28,14 @@ struct ShopValues {
     std::string url;
     bool enFtp = false;
     std::string accessFtp;
+    // Key "FTPCert": the SHA-256 fingerprint of the FTP server's certificate
+    // the shop accepted although the system's trust store does not vouch for
+    // it (self-signed, another name); empty until the first upload meets one.
+    std::string ftpCert;
+    // Key "MaxFeedMB" of APPLICATION, only ever written by hand: the largest
+    // feed a download accepts, in MiB; a missing, non-numeric or non-positive
+    // value gives the default.
+    int maxFeedMb = kDefaultMaxFeedMb;
     // [APPLICATION] MaxDrop: 0 switches the gate off. Edited in the file only,
     // so the store dialog's save leaves it as the user wrote it.
     int maxDrop = kDefaultMaxDrop;
@@ -54,6 +63,10 @@ public:
     void load(const std::string& path, RunLog& log);
     // Writes the keys in the store dialog's order; other lines of the file stay.
     void save(const std::string& path) const;
+    // Sets FTPCert in the copies, then writes only that key to path (a run
+    // stores a newly accepted certificate this way). Throws when writing fails;
+    // the copy keeps the new value.
+    void saveFtpCert(const std::string& path, const std::string& fingerprint);
 
 private:
     mutable std::mutex m_mutex;

@@ -2,9 +2,36 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "db/Connection.h"
 
 namespace tarnwell::db {
+
+namespace {
+
+std::atomic<bool> g_stopRequested{false};
+std::mutex g_parkMutex;
+std::condition_variable g_parked;
+bool g_anyParked = false;
+
+// Never returns: the thread waits here until the process ends.
+[[noreturn]] void park() {
+    std::unique_lock lock(g_parkMutex);
+    g_anyParked = true;
+    g_parked.notify_all();
+    for (;;) g_parked.wait(lock);
+}
+
+}  // namespace
+
+bool WriteBatch::StopAndWait(std::chrono::milliseconds timeout) {
+    g_stopRequested = true;
+    std::unique_lock lock(g_parkMutex);
+    return g_parked.wait_for(lock, timeout, [] { return g_anyParked; });
+}
 
 WriteBatch::WriteBatch(Connection& connection, std::chrono::milliseconds span)
     : m_connection(connection), m_span(span) {}
@@ -28,6 +55,14 @@ void WriteBatch::begin() {
 }
 
 void WriteBatch::step() {
+    if (g_stopRequested.load()) {
+        try {
+            finish();
+        } catch (...) {
+            // Not committed: the open transaction is rolled back as one piece.
+        }
+        park();
+    }
     if (!m_open) {
         begin();
         return;

@@ -32,6 +32,13 @@ public:
     // Commits what is pending. Throws DbError.
     void finish();
 
+    // For closing the program during a run: every batch, at its next step
+    // (so between two pieces of work), commits what it holds and then keeps
+    // its thread waiting for good, so the run writes nothing more. Returns
+    // true when a batch did so within timeout; false when no batch stepped
+    // (the run was downloading, writing the catalogue, or done).
+    static bool StopAndWait(std::chrono::milliseconds timeout);
+
 private:
     Connection& m_connection;
     std::chrono::milliseconds m_span;

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -29,6 +30,7 @@
 
 #include "base/FolderLock.h"
 #include "db/Connection.h"
+#include "db/WriteBatch.h"
 #include "gui/Fonts.h"
 #include "gui/MessageBoxes.h"
 #include "gui/TF_Store.h"
@@ -109,6 +111,9 @@ TF_Main::TF_Main(run::Program& program, std::string folder, Intervals intervals,
       m_program(program),
       m_folder(std::move(folder)),
       m_abandonRun([] {
+          // The run commits what it wrote up to its current piece of work and
+          // stops there; temporary files go at quick_exit.
+          db::WriteBatch::StopAndWait(std::chrono::seconds(3));
           std::fflush(nullptr);
           std::quick_exit(0);
       }) {
@@ -553,8 +558,9 @@ void TF_Main::FormClose(QCloseEvent* event) {
     TimerAuto->stop();
     saveLogs();
     event->accept();
-    // Every statement of the run commits by itself and the catalogue is
-    // replaced whole, so leaving the run half way loses nothing written.
+    // The run's last open batch is committed before the process ends, and
+    // the catalogue is replaced whole, so leaving the run half way loses
+    // nothing written.
     if (Running.load()) m_abandonRun();
 }
 

@@ -75,6 +75,12 @@ TF_Store::TF_Store(run::Program& program, QWidget* parent)
         QRegularExpression(QStringLiteral("[0-9]{0,5}")), E_FTPPort));
     E_FTPUser = makeEdit(this, "E_FTPUser");
     E_FTPPass = makeEdit(this, "E_FTPPass");  // shown in clear, as the shop owner asked
+    E_FTPCert = makeEdit(this, "E_FTPCert");
+    E_FTPCert->setReadOnly(true);  // selectable, to compare with the hosting's data
+    E_FTPCert->setPlaceholderText(QStringLiteral("не принят"));
+    B_FTPCertClear = new QPushButton(QStringLiteral("Забыть"), this);
+    B_FTPCertClear->setObjectName(QStringLiteral("B_FTPCertClear"));
+    B_FTPCertClear->setAutoDefault(false);
     CB_Debug = makeCheck(this, "CB_Debug", QStringLiteral("Вести расширенный лог"));
 
     B_Ok = new QPushButton(QStringLiteral("Сохранить"), this);
@@ -109,6 +115,11 @@ TF_Store::TF_Store(run::Program& program, QWidget* parent)
     ftp->addWidget(E_FTPUser, 1, 1);
     ftp->addWidget(makeLabel(this, QStringLiteral("Password"), E_FTPPass), 2, 0);
     ftp->addWidget(E_FTPPass, 2, 1);
+    ftp->addWidget(makeLabel(this, QStringLiteral("Сертификат"), E_FTPCert), 3, 0);
+    auto* certRow = new QHBoxLayout;
+    certRow->addWidget(E_FTPCert, 1);
+    certRow->addWidget(B_FTPCertClear);
+    ftp->addLayout(certRow, 3, 1);
     ftp->setColumnStretch(1, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -134,6 +145,10 @@ TF_Store::TF_Store(run::Program& program, QWidget* parent)
 
     connect(B_Ok, &QPushButton::clicked, this, [this] { B_OkClick(); });
     connect(B_Cancel, &QPushButton::clicked, this, [this] { B_CancelClick(); });
+    connect(B_FTPCertClear, &QPushButton::clicked, this, [this] {
+        m_forgetFtpCert = true;
+        E_FTPCert->clear();
+    });
 
     // The client area of the original window, or more when the fonts need it.
     setFixedSize(sizeHint().expandedTo(QSize(323, 290)));
@@ -158,6 +173,8 @@ base::ShopForm TF_Store::formFromControls() const {
     form.autoStart = CB_Auto->isChecked();
     form.ftpSend = CB_FTPSend->isChecked();
     form.ftp = shownFtpBoxes();
+    form.ftpCert = fromQt(E_FTPCert->text());
+    form.forgetFtpCert = m_forgetFtpCert;
     return form;
 }
 
@@ -176,6 +193,9 @@ void TF_Store::FormActivate() {
     E_FTPHost->setText(toQt(form.ftp.host));
     E_FTPPort->setText(toQt(form.ftp.port));
     m_ftpFolder = form.ftp.folder;
+    E_FTPCert->setText(toQt(form.ftpCert));
+    E_FTPCert->setCursorPosition(0);
+    m_forgetFtpCert = false;
     m_loaded = formFromControls();
     E_Name->setFocus();
     if (!loaded.ftpError.empty())

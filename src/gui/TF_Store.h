@@ -53,6 +53,10 @@ private:
     QLineEdit* E_FTPPort = nullptr;
     QLineEdit* E_FTPUser = nullptr;
     QLineEdit* E_FTPPass = nullptr;
+    // The accepted FTP certificate's fingerprint, read-only, and its eraser.
+    QLineEdit* E_FTPCert = nullptr;
+    QPushButton* B_FTPCertClear = nullptr;
+    bool m_forgetFtpCert = false;
     QCheckBox* CB_Debug = nullptr;
     QPushButton* B_Ok = nullptr;
     QPushButton* B_Cancel = nullptr;

@@ -59,10 +59,11 @@ bool fileExists(const std::string& path) {
     return std::filesystem::exists(path, ignored);
 }
 
-void fetch(HttpClient& http, const std::string& link, std::ofstream& file,
-           const std::string& tempPath, const std::string& feedPath,
-           const HttpClient::Progress& progress) {
-    http.get(link, file, progress);
+// Returns why the site's certificate did not verify (empty when it did).
+std::string fetch(HttpClient& http, const std::string& link, std::uint64_t maxBytes,
+                  std::ofstream& file, const std::string& tempPath, const std::string& feedPath,
+                  const HttpClient::Progress& progress) {
+    const std::string certificateProblem = http.get(link, file, maxBytes, progress);
     file.close();
     if (file.fail()) throw std::runtime_error("Cannot write file \"" + tempPath + "\"");
     // A server that closes early without a length, or answers with a page of
@@ -72,6 +73,7 @@ void fetch(HttpClient& http, const std::string& link, std::ofstream& file,
     std::error_code ec;
     std::filesystem::rename(tempPath, feedPath, ec);
     if (ec) throw std::runtime_error("Cannot replace file \"" + feedPath + "\": " + ec.message());
+    return certificateProblem;
 }
 
 }  // namespace
@@ -100,14 +102,21 @@ void DownloadFeeds(RunContext& ctx, HttpClient& http) {
 
         ctx.trace.line(" Качаем файл: " + supplier.link);
         try {
-            fetch(http, supplier.link, file, tempPath, feedPath, [&](std::int64_t bytes) {
-                if (ctx.control && ctx.control->stopRequested()) return false;
-                if (bytes != where.bytes && ctx.control && ctx.control->onProgress) {
-                    where.bytes = bytes;
-                    ctx.control->onProgress(where);
-                }
-                return true;
-            });
+            const std::uint64_t maxBytes =
+                static_cast<std::uint64_t>(ctx.settings.values().maxFeedMb) << 20;
+            const std::string certificateProblem = fetch(
+                http, supplier.link, maxBytes, file, tempPath, feedPath, [&](std::int64_t bytes) {
+                    if (ctx.control && ctx.control->stopRequested()) return false;
+                    if (bytes != where.bytes && ctx.control && ctx.control->onProgress) {
+                        where.bytes = bytes;
+                        ctx.control->onProgress(where);
+                    }
+                    return true;
+                });
+            if (!certificateProblem.empty())
+                ctx.trace.line(
+                    " Сертификат сайта поставщика " + supplier.name +
+                    " не прошёл проверку, файл всё равно загружен: " + certificateProblem);
         } catch (const std::exception& e) {
             if (file.is_open()) file.close();
             removeQuietly(tempPath);

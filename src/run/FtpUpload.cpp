@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -19,6 +20,7 @@
 #include "base/ShopSettings.h"
 #include "base/Trace.h"
 #include "run/CurlHandle.h"
+#include "run/ServerCertificate.h"
 
 namespace tarnwell::run {
 
@@ -31,6 +33,21 @@ constexpr std::chrono::milliseconds kDrainSilence{1000};
 constexpr const char* kFailureMessage = "Ошибка отправки файла по FTP";
 // The upload's name until the whole file is there.
 constexpr const char* kPartSuffix = ".part";
+// A pin no public key has: a connection with it stops in the TLS handshake,
+// after libcurl collected the certificate and before any login.
+constexpr const char* kNoKeyPin = "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+
+// How a session checks the server's certificate.
+struct TlsCheck {
+    enum class Mode {
+        Verify,  // against the trust store, for the host name
+        Probe,   // only to learn the certificate: never gets past the handshake
+        Pin,     // exactly the public key of pin
+    };
+    Mode mode = Mode::Verify;
+    std::string caFile;  // Verify: empty for the system's store
+    std::string pin;     // Pin: "sha256//" + base64
+};
 
 // A URL path that libcurl hands to the server unchanged: every byte that is not
 // unreserved is escaped, the leading "/" too, so the server gets an absolute path.
@@ -81,7 +98,7 @@ private:
 // an error is known to belong to the connection or to the upload.
 class Session {
 public:
-    explicit Session(const base::FtpAccess& access) {
+    Session(const base::FtpAccess& access, const TlsCheck& check) {
         CurlHandle& c = m_curl;
         c.set(CURLOPT_PROTOCOLS_STR, "ftp");
         // Credentials outside the URL: the password may hold "@" and ":".
@@ -90,8 +107,16 @@ public:
         c.set(CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
         c.set(CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
         c.set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-        c.set(CURLOPT_SSL_VERIFYPEER, 0L);
-        c.set(CURLOPT_SSL_VERIFYHOST, 0L);
+        const bool verify = check.mode == TlsCheck::Mode::Verify;
+        c.set(CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+        c.set(CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+        if (verify && !check.caFile.empty()) c.set(CURLOPT_CAINFO, check.caFile.c_str());
+        if (check.mode == TlsCheck::Mode::Probe) {
+            c.set(CURLOPT_CERTINFO, 1L);
+            c.set(CURLOPT_PINNEDPUBLICKEY, kNoKeyPin);
+        }
+        // The pin applies to the data connections too.
+        if (check.mode == TlsCheck::Mode::Pin) c.set(CURLOPT_PINNEDPUBLICKEY, check.pin.c_str());
         // Servers that demand the control connection's TLS session on the data
         // connection need the session cache.
         c.set(CURLOPT_SSL_SESSIONID_CACHE, 1L);
@@ -124,6 +149,7 @@ public:
         c.set(CURLOPT_APPEND, 0L);
         c.set(CURLOPT_READFUNCTION, &Session::onRead);
         c.set(CURLOPT_READDATA, file.get());
+        std::rewind(file.get());  // an earlier session may have started on it
         c.set(CURLOPT_INFILESIZE_LARGE, file.size());
         run(m_base + urlPath(tempPath));
         c.set(CURLOPT_POSTQUOTE, static_cast<curl_slist*>(nullptr));
@@ -162,11 +188,28 @@ public:
     bool loggedIn() const { return m_loggedIn; }
     // Empty after success.
     const std::string& error() const { return m_error; }
+    // The result of the last transfer.
+    CURLcode code() const { return m_code; }
+
+    // The PEM text of the server's own certificate, when the certificate
+    // information was asked for and the handshake got that far; else empty.
+    std::string serverCertificate() const {
+        curl_certinfo* info = nullptr;
+        if (curl_easy_getinfo(m_curl.get(), CURLINFO_CERTINFO, &info) != CURLE_OK || !info ||
+            info->num_of_certs < 1)
+            return {};
+        for (const curl_slist* field = info->certinfo[0]; field; field = field->next) {
+            const std::string_view text(field->data);
+            if (text.starts_with("Cert:")) return std::string(text.substr(5));
+        }
+        return {};
+    }
 
 private:
     void run(const std::string& url) {
         m_curl.set(CURLOPT_URL, url.c_str());
         const CURLcode code = m_curl.perform();
+        m_code = code;
         if (code == CURLE_OK) return;
         m_error = m_curl.errorText(code);
         // The server's own words say more than the bare reply code.
@@ -243,6 +286,7 @@ private:
     std::string m_openReply;  // the code of a multi-line reply still open
     std::string m_lastReply;
     std::string m_error;
+    CURLcode m_code = CURLE_OK;
     bool m_loggedIn = false;
     bool m_storeStarted = false;
 };
@@ -252,10 +296,24 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Learns the certificate of the server without logging in; nothing when the
+// handshake does not get that far.
+std::optional<ServerCertificate> learnCertificate(const base::FtpAccess& ftp) {
+    Session probe(ftp, TlsCheck{TlsCheck::Mode::Probe, {}, {}});
+    probe.login();
+    const std::string pem = probe.serverCertificate();
+    if (pem.empty()) return std::nullopt;
+    try {
+        return ServerCertificate(pem);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 bool FTPSend(const std::string& filePath, const std::string& access, base::RunLog& logList,
-             const base::Trace& trace) {
+             const base::Trace& trace, const FtpTrust& trust) {
     // Debug is read at every line, like everywhere else.
     const auto detail = [&](const std::string& text) {
         if (trace.debug()) logList.AppendLog(text);
@@ -280,42 +338,89 @@ bool FTPSend(const std::string& filePath, const std::string& access, base::RunLo
 
     const std::string remotePath = ftp.folder + fileName;
     const std::string tempPath = remotePath + kPartSuffix;
-    bool sent = false;
-    {
-        Session session(ftp);
-        const LocalFile file(filePath);
-        std::string uploadError;
+    const LocalFile file(filePath);
+
+    // Logs in and, when there is something to send, sends it; the error of
+    // the upload itself, if any.
+    const auto work = [&](Session& session) -> std::string {
         if (remotePath.find_first_of("\r\n") != std::string::npos) {
             // A line break would end the server command early.
             session.login();
-            uploadError = "Line break in the remote path \"" + remotePath + "\"";
-        } else if (file.get()) {
+            return "Line break in the remote path \"" + remotePath + "\"";
+        }
+        if (file.get()) {
             session.upload(file, tempPath, remotePath);
-            uploadError = session.error();
-        } else {
-            session.login();
-            uploadError = "Cannot open file \"" + filePath + "\": " + file.error();
+            return session.error();
         }
+        session.login();
+        return "Cannot open file \"" + filePath + "\": " + file.error();
+    };
 
-        if (!session.loggedIn()) {
-            const std::string& error = session.error();
-            failed(error.empty() ? std::string("Login failed") : error);
+    auto session =
+        std::make_unique<Session>(ftp, TlsCheck{TlsCheck::Mode::Verify, trust.caFile, {}});
+    std::string uploadError = work(*session);
+
+    if (session->code() == CURLE_PEER_FAILED_VERIFICATION) {
+        // The handshake failed, so nothing was sent after AUTH TLS.
+        const std::string reason = session->error();
+        session.reset();
+        const std::optional<ServerCertificate> seen = learnCertificate(ftp);
+        if (!seen) {
+            failed(reason);
             detail(" Ошибка авторизации FTP");
-        } else if (uploadError.empty()) {
-            sent = true;
-            detail(" Файл успешно загружен");
-        } else {
-            failed(uploadError);
-            // The live file was never touched; the part goes when it can.
-            if (session.storeStarted()) {
-                const std::string left = session.remove(tempPath);
-                if (!left.empty())
-                    logList.AppendLog(" Не удалось удалить временный файл " + tempPath + ": " +
-                                      left);
-            }
+            detail(" Завершили сеанс FTP");
+            return false;
         }
-        detail(" Завершили сеанс FTP");
-    }  // the session ends here (QUIT); a failing goodbye has nothing left to lose
+        const std::string accepted = trust.settings.values().ftpCert;
+        const std::string named =
+            "SHA-256 " + seen->fingerprint() + ", субъект \"" + seen->subject() + "\"";
+        if (accepted.empty()) {
+            logList.AppendLog(" Сертификат FTP-сервера не подтверждён: " + reason);
+            logList.AppendLog(" Принят сертификат FTP-сервера: " + named);
+            logList.AppendMsg("Сертификат FTP-сервера " + ftp.host +
+                              " не подтверждён и принят при первом подключении: " + named +
+                              ". Сверьте отпечаток с данными хостинга");
+            try {
+                trust.settings.saveFtpCert(trust.iniPath, seen->fingerprint());
+            } catch (const std::exception& e) {
+                // The copy keeps it for as long as the program runs.
+                logList.AppendLog(std::string(" Err: ") + e.what());
+            }
+        } else if (!SameFingerprint(accepted, seen->fingerprint())) {
+            const std::string refusal =
+                "Сертификат FTP-сервера " + ftp.host + " не совпадает с принятым ранее (" +
+                accepted + "): " + named +
+                ". Пароль не отправлен. Если сервер сменил сертификат, очистите принятый "
+                "сертификат в окне «Мой магазин», и следующая отправка примет новый";
+            failed(refusal);
+            logList.AppendMsg(refusal);
+            detail(" Завершили сеанс FTP");
+            return false;
+        }
+        session =
+            std::make_unique<Session>(ftp, TlsCheck{TlsCheck::Mode::Pin, {}, seen->publicKeyPin()});
+        uploadError = work(*session);
+    }
+
+    bool sent = false;
+    if (!session->loggedIn()) {
+        const std::string& error = session->error();
+        failed(error.empty() ? std::string("Login failed") : error);
+        detail(" Ошибка авторизации FTP");
+    } else if (uploadError.empty()) {
+        sent = true;
+        detail(" Файл успешно загружен");
+    } else {
+        failed(uploadError);
+        // The live file was never touched; the part goes when it can.
+        if (session->storeStarted()) {
+            const std::string left = session->remove(tempPath);
+            if (!left.empty())
+                logList.AppendLog(" Не удалось удалить временный файл " + tempPath + ": " + left);
+        }
+    }
+    detail(" Завершили сеанс FTP");
+    // The session ends with this function (QUIT); a failing goodbye has nothing left to lose.
     return sent;
 }
 

@@ -1,5 +1,6 @@
 #include "run/HttpClient.h"
 
+#include <chrono>
 #include <ostream>
 #include <stdexcept>
 
@@ -39,7 +40,8 @@ void HttpClient::SlistDeleter::operator()(curl_slist* list) const {
     curl_slist_free_all(list);
 }
 
-HttpClient::HttpClient(const Limits& limits) : m_curl(std::make_unique<CurlHandle>()) {
+HttpClient::HttpClient(const Limits& limits)
+    : m_curl(std::make_unique<CurlHandle>()), m_limits(limits) {
     CurlHandle& c = *m_curl;
     // An empty cookie file switches the cookie store on without reading a file;
     // the store lives in this handle, which is reused for every download.
@@ -62,13 +64,15 @@ HttpClient::HttpClient(const Limits& limits) : m_curl(std::make_unique<CurlHandl
     c.set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
 
     c.set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    c.set(CURLOPT_SSL_VERIFYPEER, 0L);
-    c.set(CURLOPT_SSL_VERIFYHOST, 0L);
+    c.set(CURLOPT_SSL_VERIFYPEER, 1L);
+    c.set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!limits.caFile.empty()) c.set(CURLOPT_CAINFO, limits.caFile.c_str());
     c.set(CURLOPT_PROXY, "");  // also ignores proxy settings of the environment
 
     c.set(CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
     c.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
     c.set(CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+    c.set(CURLOPT_TIMEOUT, limits.totalSeconds);
 
     c.set(CURLOPT_WRITEFUNCTION, &HttpClient::onBody);
     c.set(CURLOPT_WRITEDATA, this);
@@ -81,21 +85,48 @@ HttpClient::HttpClient(const Limits& limits) : m_curl(std::make_unique<CurlHandl
 
 HttpClient::~HttpClient() = default;
 
-void HttpClient::get(const std::string& url, std::ostream& out, const Progress& progress) {
+std::string HttpClient::get(const std::string& url, std::ostream& out, std::uint64_t maxBytes,
+                            const Progress& progress) {
     std::lock_guard lock(m_mutex);
     const std::string scheme = schemeOf(url);
     if (!scheme.empty() && scheme != "http" && scheme != "https") throw unsupported(url);
 
-    m_statusLine.clear();
     m_out = &out;
     m_progress = progress ? &progress : nullptr;
-    m_curl->set(CURLOPT_URL, url.c_str());
-    const CURLcode code = m_curl->perform();
+    m_maxBytes = maxBytes > 0 ? maxBytes : m_limits.maxBytes;
+    // A declared length over the limit is refused before any byte arrives.
+    m_curl->set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_maxBytes));
+    const auto started = std::chrono::steady_clock::now();
+    CURLcode code = static_cast<CURLcode>(transfer(url));
+
+    std::string certificateProblem;
+    if (code == CURLE_PEER_FAILED_VERIFICATION) {
+        // The handshake failed, so nothing reached out: fetch again unverified.
+        certificateProblem = m_curl->errorText(code);
+        m_curl->set(CURLOPT_SSL_VERIFYPEER, 0L);
+        m_curl->set(CURLOPT_SSL_VERIFYHOST, 0L);
+        code = static_cast<CURLcode>(transfer(url));
+        m_curl->set(CURLOPT_SSL_VERIFYPEER, 1L);
+        m_curl->set(CURLOPT_SSL_VERIFYHOST, 2L);
+    }
     m_out = nullptr;
     m_progress = nullptr;
-    if (code == CURLE_OK) return;
+    if (code == CURLE_OK) return certificateProblem;
     if (code == CURLE_ABORTED_BY_CALLBACK) throw TransferError("Загрузка остановлена");
 
+    const std::uint64_t limitMb = m_maxBytes >> 20;
+    if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && m_tooLarge))
+        throw TransferError("The feed is larger than the limit of " +
+                            (limitMb > 0 ? std::to_string(limitMb) + " MB"
+                                         : std::to_string(m_maxBytes) + " bytes") +
+                            " ([APPLICATION] MaxFeedMB)");
+    // libcurl's own clock may end the transfer a hair before this one agrees.
+    if (code == CURLE_OPERATION_TIMEDOUT &&
+        std::chrono::steady_clock::now() - started + std::chrono::milliseconds(100) >=
+            std::chrono::seconds(m_limits.totalSeconds))
+        throw TransferError("The download took longer than the limit of " +
+                            std::to_string(m_limits.totalSeconds) + " seconds (" +
+                            m_curl->errorText(code) + ")");
     if (code == CURLE_HTTP_RETURNED_ERROR) {
         long status = 0;
         curl_easy_getinfo(m_curl->get(), CURLINFO_RESPONSE_CODE, &status);
@@ -110,10 +141,24 @@ void HttpClient::get(const std::string& url, std::ostream& out, const Progress& 
     throw TransferError(m_curl->errorText(code));
 }
 
+int HttpClient::transfer(const std::string& url) {
+    m_statusLine.clear();
+    m_received = 0;
+    m_tooLarge = false;
+    m_curl->set(CURLOPT_URL, url.c_str());
+    return m_curl->perform();
+}
+
 std::size_t HttpClient::onBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto* client = static_cast<HttpClient*>(self);
     const std::size_t bytes = size * count;
     if (!client->m_out) return 0;
+    // A body without a declared length is counted as it comes.
+    if (bytes > client->m_maxBytes - client->m_received) {
+        client->m_tooLarge = true;
+        return 0;
+    }
+    client->m_received += bytes;
     client->m_out->write(data, static_cast<std::streamsize>(bytes));
     // A short count makes libcurl abort with a write error.
     return client->m_out->good() ? bytes : 0;

@@ -90,7 +90,8 @@ RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::Sho
             report->published = true;
             RecordPublishedCatalogue(ctx, summary);
             const base::ShopValues shop = settings.values();
-            if (shop.enFtp && !FTPSend(path, shop.accessFtp, log, ctx.trace))
+            const FtpTrust trust{settings, folder + "tarnwell.ini"};
+            if (shop.enFtp && !FTPSend(path, shop.accessFtp, log, ctx.trace, trust))
                 outcome.uploadFailed = true;
         },
         [&](const std::string& message) {

@@ -22,7 +22,7 @@ constexpr std::size_t kTimestampLength = 23;  // "dd.mm.yyyy hh:nn:ss.zzz"
 bool operator==(const ShopValues& a, const ShopValues& b) {
     return a.debug == b.debug && a.autoStart == b.autoStart && a.name == b.name &&
            a.company == b.company && a.url == b.url && a.enFtp == b.enFtp &&
-           a.accessFtp == b.accessFtp;
+           a.accessFtp == b.accessFtp && a.ftpCert == b.ftpCert;
 }
 
 class ShopSettingsTest : public ::testing::Test {
@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(ShopSettingsTest, MissingFileGivesDefaultsAndOnlyTheDebugLine) {
-    m_settings.assign({true, true, "x", "y", "z", true, "w"});
+    m_settings.assign({true, true, "x", "y", "z", true, "w", "v"});
     m_settings.load(m_path, m_log);
     EXPECT_TRUE(m_settings.values() == DefaultShopValues());
     EXPECT_FALSE(m_settings.debug());
@@ -62,7 +62,7 @@ TEST_F(ShopSettingsTest, LoadReadsEveryKeyAndLogsDebug) {
     m_settings.load(m_path, m_log);
     EXPECT_TRUE(m_settings.values() ==
                 (ShopValues{true, true, "Лавка", "ООО Лавка", "https://lavka.example/", true,
-                            "ftp://u:p@h:21/"}));
+                            "ftp://u:p@h:21/", ""}));
     EXPECT_TRUE(m_settings.debug());
     EXPECT_EQ(logTexts(), std::vector<std::string>{" Debug: Yes"});
 }
@@ -86,7 +86,7 @@ TEST_F(ShopSettingsTest, FlagIsAnyNonZeroWholeNumber) {
 
 TEST_F(ShopSettingsTest, SaveCreatesShopSectionFirstInDialogOrder) {
     m_settings.assign(
-        {false, true, "Лавка", "ООО Лавка", "https://lavka.example/", true, "ftp://u:p@h:21/"});
+        {false, true, "Лавка", "ООО Лавка", "https://lavka.example/", true, "ftp://u:p@h:21/", ""});
     m_settings.save(m_path);
     EXPECT_EQ(readFile(m_path),
               "[SHOP]\r\nName=Лавка\r\nURL=https://lavka.example/\r\nCompany=ООО Лавка\r\n"
@@ -118,8 +118,52 @@ TEST_F(ShopSettingsTest, SaveOverWindowsFileKeepsForeignLinesAndRoundTrips) {
     EXPECT_TRUE(reread.values() == values);
 }
 
+TEST_F(ShopSettingsTest, TheAcceptedFtpCertificateIsKeptAndCanBeCleared) {
+    writeFile(m_path, "[SHOP]\r\nName=Лавка\r\n");
+    m_settings.load(m_path, m_log);
+    m_settings.saveFtpCert(m_path, "AB:CD:EF");
+    EXPECT_EQ(m_settings.values().ftpCert, "AB:CD:EF");
+    EXPECT_EQ(readFile(m_path), "[SHOP]\r\nName=Лавка\r\nFTPCert=AB:CD:EF\r\n");
+
+    ShopSettings reread;
+    reread.load(m_path, m_log);
+    EXPECT_EQ(reread.values().ftpCert, "AB:CD:EF");
+
+    // Cleared in the store dialog: the key stays, empty.
+    ShopValues values = reread.values();
+    values.ftpCert.clear();
+    reread.assign(values);
+    reread.save(m_path);
+    reread.load(m_path, m_log);
+    EXPECT_EQ(reread.values().ftpCert, "");
+    EXPECT_NE(readFile(m_path).find("FTPCert=\r\n"), std::string::npos);
+}
+
+TEST_F(ShopSettingsTest, MaxFeedMbFallsBackToTheDefaultUnlessPositive) {
+    const struct {
+        const char* line;
+        int expected;
+    } cases[] = {{"", kDefaultMaxFeedMb},
+                 {"MaxFeedMB=1\n", 1},
+                 {"MaxFeedMB=4096\n", 4096},
+                 {"MaxFeedMB=0\n", kDefaultMaxFeedMb},
+                 {"MaxFeedMB=-5\n", kDefaultMaxFeedMb},
+                 {"MaxFeedMB=lots\n", kDefaultMaxFeedMb}};
+    for (const auto& c : cases) {
+        writeFile(m_path, std::string("[APPLICATION]\n") + c.line);
+        m_settings.load(m_path, m_log);
+        EXPECT_EQ(m_settings.values().maxFeedMb, c.expected) << c.line;
+    }
+    EXPECT_EQ(kDefaultMaxFeedMb, 2048);
+    // Only ever written by hand: a save keeps the line as it is.
+    writeFile(m_path, "[APPLICATION]\nMaxFeedMB=7\n");
+    m_settings.load(m_path, m_log);
+    m_settings.save(m_path);
+    EXPECT_NE(readFile(m_path).find("MaxFeedMB=7"), std::string::npos);
+}
+
 TEST_F(ShopSettingsTest, DebugCopiesStayInStep) {
-    m_settings.assign({true, false, "", "", "", false, ""});
+    m_settings.assign({true, false, "", "", "", false, "", ""});
     EXPECT_TRUE(m_settings.debug());
     m_settings.setDebug(false);
     EXPECT_FALSE(m_settings.values().debug);

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "base/RunLog.h"
 #include "base/ShopSettings.h"
 #include "base/Trace.h"
@@ -193,6 +196,44 @@ TEST(DatabaseTest, AnotherConnectionWritesBetweenBatches) {
     saver.join();
     EXPECT_EQ(f.scalar("SELECT count(*) FROM productgroup"), "300");
     EXPECT_LT(waited, std::chrono::seconds(1));
+}
+
+// Closing the program during a run: the batch commits the pieces done so far
+// and the run writes nothing more. Run in a child process, since a stopped
+// batch holds its thread for good.
+TEST(DatabaseTest, AStoppedBatchCommitsWhatItHoldsAndWritesNoMore) {
+    DbFixture f;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::atomic<int> written{0};
+        std::thread run([&] {
+            WriteBatch batch(*f.connection, std::chrono::seconds(60));  // never commits by time
+            for (int i = 0;; ++i) {
+                batch.step();
+                Sql s("INSERT INTO productgroup (supplier_id, supplier_group_id, en) VALUES (1, ");
+                s.integer(i) << ", 1)";
+                f.ctx->writing.exec(std::move(s));
+                written = i + 1;
+            }
+        });
+        run.detach();
+        while (written < 50) std::this_thread::yield();
+        const bool parked = WriteBatch::StopAndWait(std::chrono::seconds(5));
+        const int atStop = written;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Connection other(f.folder + "Data.db3");
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(other.handle(), "SELECT count(*) FROM productgroup", -1, &count,
+                           nullptr);
+        sqlite3_step(count);
+        const int committed = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+        std::_Exit(parked && committed == atStop && written == atStop ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // Every lookup an importer or the writer makes once per row must use an index.

@@ -63,6 +63,7 @@ private slots:
     void unreadablePortKeepsTheFtpBoxes();
     void portMustBeANumberFrom1To65535();
     void failedWriteKeepsTheDialogOpen();
+    void acceptedFtpCertificateIsShownAndCanBeForgotten();
     void loadAndBuildOfTheAccessString_data();
     void loadAndBuildOfTheAccessString();
 };
@@ -270,6 +271,35 @@ void StoreDialogTest::failedWriteKeepsTheDialogOpen() {
     QCOMPARE(shown.size(), 1);
     QVERIFY(dialog.isVisible());
     QCOMPARE(started.program.settings().values().company, std::string("Новое описание"));
+}
+
+void StoreDialogTest::acceptedFtpCertificateIsShownAndCanBeForgotten() {
+    StartedProgram started("[SHOP]\r\nFTPCert=AB:CD\r\n");
+    TF_Store dialog(started.program);
+    dialog.show();
+    QLineEdit* cert = edit(dialog, "E_FTPCert");
+    QCOMPARE(cert->text(), QString("AB:CD"));
+    QVERIFY(cert->isReadOnly());
+
+    // Saved without forgetting: a certificate a run accepted meanwhile stays.
+    started.program.settings().saveFtpCert(started.iniPath().string(), "EF:01");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("B_Ok"), Qt::LeftButton);
+    QCOMPARE(started.program.settings().values().ftpCert, std::string("EF:01"));
+
+    dialog.show();
+    QCOMPARE(cert->text(), QString("EF:01"));
+    QTest::mouseClick(dialog.findChild<QPushButton*>("B_FTPCertClear"), Qt::LeftButton);
+    QVERIFY(cert->text().isEmpty());
+    QTest::mouseClick(dialog.findChild<QPushButton*>("B_Ok"), Qt::LeftButton);
+    QCOMPARE(started.program.settings().values().ftpCert, std::string());
+    QVERIFY(QString::fromStdString(readFile(started.iniPath())).contains("FTPCert=\r\n"));
+
+    // Forgetting and then cancelling forgets nothing.
+    started.program.settings().saveFtpCert(started.iniPath().string(), "12:34");
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("B_FTPCertClear"), Qt::LeftButton);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QCOMPARE(started.program.settings().values().ftpCert, std::string("12:34"));
 }
 
 void StoreDialogTest::loadAndBuildOfTheAccessString_data() {

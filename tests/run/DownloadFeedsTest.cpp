@@ -184,8 +184,80 @@ TEST_F(DownloadFeedsTest, HttpsWithASelfSignedCertificate) {
     HttpClient http;
     DownloadFeeds(*db.ctx, http);
 
+    // Fetched all the same, with one warning line that names the reason.
     EXPECT_EQ(readFile(feed(1)), wholeFeed("tls"));
     EXPECT_EQ(db.log.msgCount(), 1u);
+    const Lines lines = db.logTexts();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[2].starts_with(
+        " Сертификат сайта поставщика Secure не прошёл проверку, файл всё равно загружен: "))
+        << lines[2];
+    EXPECT_TRUE(contains(lines[2], "self-signed")) << lines[2];
+}
+
+TEST_F(DownloadFeedsTest, HttpsWithATrustedCertificateGivesNoWarning) {
+    test::HttpTestServer tls(true, &test::TestAuthority::shared());
+    writeFile(tls.root() / "feed.xml", wholeFeed("trusted"));
+    addSupplier("Trusted", tls.url("/feed.xml"));
+
+    HttpClient::Limits limits;
+    limits.caFile = test::TestAuthority::shared().cert();
+    HttpClient http(limits);
+    DownloadFeeds(*db.ctx, http);
+
+    EXPECT_EQ(readFile(feed(1)), wholeFeed("trusted"));
+    EXPECT_EQ(db.logTexts(),
+              Lines({" Качаем XML файлы поставщиков", " Качаем файл: " + tls.url("/feed.xml")}));
+}
+
+// Over the size limit (declared or not) or the total time limit, a download
+// fails with its reason and the previous feed stays.
+TEST_F(DownloadFeedsTest, TheSizeAndTimeLimitsFailTheDownload) {
+    std::string big = "<yml_catalog><shop><offers>";
+    while (big.size() < (3u << 20)) big += "<offer id=\"1\"><name>x</name></offer>";
+    big += "</offers></shop></yml_catalog>";
+    writeFile(server->root() / "big.xml", big);
+    struct Case {
+        std::string link;
+        std::string message;  // part of the " Err: " line
+    };
+    const std::vector<Case> cases = {
+        {server->url("/big.xml"), "larger than the limit of 1 MB ([APPLICATION] MaxFeedMB)"},
+        {server->url("/unsized/big.xml"),
+         "larger than the limit of 1 MB ([APPLICATION] MaxFeedMB)"},
+        {server->url("/slow"), "took longer than the limit of 2 seconds"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        addSupplier("Limited" + std::to_string(i + 1), cases[i].link);
+        writeFile(feed(static_cast<int>(i + 1)), wholeFeed("yesterday"));
+    }
+    base::ShopValues values = db.settings.values();
+    values.maxFeedMb = 1;
+    db.settings.assign(values);
+
+    HttpClient::Limits limits;
+    limits.totalSeconds = 2;  // the stall limit (300 s) never fires here
+    HttpClient http(limits);
+    DownloadFeeds(*db.ctx, http);
+
+    const auto lines = db.logTexts();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].link);
+        const std::string name = "Limited" + std::to_string(i + 1);
+        const auto at = std::find(lines.begin(), lines.end(), " Ошибка. Поставщик: " + name);
+        ASSERT_NE(at, lines.end());
+        ASSERT_NE(at + 1, lines.end());
+        EXPECT_TRUE(contains(*(at + 1), cases[i].message)) << *(at + 1);
+        EXPECT_EQ(readFile(feed(static_cast<int>(i + 1))), wholeFeed("yesterday"));
+        EXPECT_FALSE(fs::exists(feed(static_cast<int>(i + 1)) + ".part"));
+    }
+
+    // The default limit takes the same feed.
+    db.settings.assign(base::ShopValues{});
+    db.sql("UPDATE supplier SET en=0 WHERE id<>1");  // the slow one would take minutes
+    HttpClient unhurried;
+    DownloadFeeds(*db.ctx, unhurried);
+    EXPECT_EQ(readFile(feed(1)), big);
 }
 
 TEST_F(DownloadFeedsTest, SendsTheFixedHeadersAndStoresEncodedBodiesUnchanged) {

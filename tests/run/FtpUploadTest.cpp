@@ -34,7 +34,24 @@ class FtpUploadTest : public ::testing::Test {
 protected:
     void SetUp() override { file = dir.folder() + "YML_for_import.xml"; }
 
-    bool send(const std::string& access) { return FTPSend(file, access, log, trace); }
+    // The servers' certificates are signed by the tests' authority, which this
+    // upload trusts.
+    bool send(const std::string& access) {
+        const std::string ca =
+            FtpTestServer::unavailableReason().empty() ? test::TestAuthority::shared().cert() : "";
+        return FTPSend(file, access, log, trace, FtpTrust{settings, ini(), ca});
+    }
+    // As the program does: only the system's trust store.
+    bool sendTrustingTheSystem(const std::string& access) {
+        return FTPSend(file, access, log, trace, FtpTrust{settings, ini()});
+    }
+    std::string ini() const { return dir.folder() + "tarnwell.ini"; }
+
+    bool logHas(const std::string& part) const {
+        for (const auto& line : log.logLines())
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
 
     Lines texts() const {
         Lines result;
@@ -231,6 +248,98 @@ TEST_F(FtpUploadTest, ARefusedRenameLeavesTheLiveFileAndRemovesThePart) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], " Ошибка отправки файла по FTP");
     EXPECT_NE(lines[2].find("RNTO"), std::string::npos) << lines[2];
+}
+
+TEST_F(FtpUploadTest, TheFirstUntrustedCertificateIsAcceptedAndRemembered) {
+    REQUIRE_FTP_SERVER();
+    FtpTestServer server(FtpTestServer::Security::TlsSelfSigned);
+    writeFile(file, "<yml_catalog/>");
+    const std::string fingerprint = server.fingerprint();
+    ASSERT_FALSE(fingerprint.empty());
+
+    EXPECT_TRUE(sendTrustingTheSystem(server.access()));
+
+    EXPECT_EQ(readFile(server.root() / "YML_for_import.xml"), "<yml_catalog/>");
+    EXPECT_EQ(settings.values().ftpCert, fingerprint);
+    EXPECT_NE(readFile(ini()).find("FTPCert=" + fingerprint), std::string::npos);
+    EXPECT_TRUE(logHas(" Сертификат FTP-сервера не подтверждён: "));
+    EXPECT_TRUE(logHas(" Принят сертификат FTP-сервера: SHA-256 " + fingerprint));
+    EXPECT_TRUE(logHas("127.0.0.1"));
+    ASSERT_EQ(log.msgLines().size(), 1u);
+    EXPECT_NE(log.msgLines()[0].find(fingerprint), std::string::npos) << log.msgLines()[0];
+
+    // From now on that certificate is simply the shop's server.
+    log.clear();
+    writeFile(file, "<yml_catalog>2</yml_catalog>");
+    EXPECT_TRUE(sendTrustingTheSystem(server.access()));
+    EXPECT_EQ(readFile(server.root() / "YML_for_import.xml"), "<yml_catalog>2</yml_catalog>");
+    EXPECT_EQ(texts(), Lines({" FTPSendFileName: YML_for_import.xml to 127.0.0.1/"}));
+    EXPECT_TRUE(log.msgLines().empty());
+}
+
+TEST_F(FtpUploadTest, ADifferentCertificateIsRefusedBeforeThePasswordIsSent) {
+    REQUIRE_FTP_SERVER();
+    FtpTestServer shops(FtpTestServer::Security::TlsSelfSigned);
+    FtpTestServer impostor(FtpTestServer::Security::TlsSelfSigned);
+    writeFile(file, "<yml_catalog/>");
+    ASSERT_TRUE(sendTrustingTheSystem(shops.access()));
+    // The server's log shows the login of an accepted upload...
+    EXPECT_NE(shops.protocolLog().find("PASS"), std::string::npos) << shops.protocolLog();
+
+    log.clear();
+    settings.setDebug(true);
+    EXPECT_FALSE(sendTrustingTheSystem(impostor.access()));
+
+    // ...and none at all on the other server: the TLS handshake was the end.
+    const std::string protocol = impostor.protocolLog();
+    EXPECT_NE(protocol.find("AUTH TLS"), std::string::npos) << protocol;
+    EXPECT_EQ(protocol.find("USER"), std::string::npos) << protocol;
+    EXPECT_EQ(protocol.find("PASS"), std::string::npos) << protocol;
+    EXPECT_FALSE(fs::exists(impostor.root() / "YML_for_import.xml"));
+    EXPECT_EQ(settings.values().ftpCert, shops.fingerprint());
+    EXPECT_NE(readFile(ini()).find("FTPCert=" + shops.fingerprint()), std::string::npos);
+
+    const Lines messages = log.msgLines();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "Ошибка отправки файла по FTP");
+    EXPECT_NE(messages[1].find("SHA-256 " + impostor.fingerprint()), std::string::npos);
+    EXPECT_NE(messages[1].find("Пароль не отправлен"), std::string::npos);
+    EXPECT_NE(messages[1].find("«Мой магазин»"), std::string::npos);
+    const Lines lines = texts();
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[7], " Ошибка отправки файла по FTP");
+    EXPECT_EQ(lines[8], " Err: " + messages[1]);
+    EXPECT_EQ(lines[9], " Завершили сеанс FTP");
+
+    // Cleared in the store dialog: the next upload accepts the new certificate.
+    settings.saveFtpCert(ini(), "");
+    log.clear();
+    EXPECT_TRUE(sendTrustingTheSystem(impostor.access()));
+    EXPECT_EQ(settings.values().ftpCert, impostor.fingerprint());
+    EXPECT_EQ(readFile(impostor.root() / "YML_for_import.xml"), "<yml_catalog/>");
+}
+
+TEST_F(FtpUploadTest, ATrustedCertificatePassesWithoutBeingRemembered) {
+    REQUIRE_FTP_SERVER();
+    FtpTestServer server;  // signed by the tests' authority
+    writeFile(file, "<yml_catalog/>");
+
+    EXPECT_TRUE(send(server.access()));
+    EXPECT_EQ(settings.values().ftpCert, "");
+    EXPECT_FALSE(fs::exists(ini()));
+    EXPECT_TRUE(log.msgLines().empty());
+
+    // A remembered certificate of another server does not stand in the way.
+    settings.saveFtpCert(ini(), "00:11:22");
+    log.clear();
+    EXPECT_TRUE(send(server.access()));
+    EXPECT_EQ(texts(), Lines({" FTPSendFileName: YML_for_import.xml to 127.0.0.1/"}));
+    EXPECT_EQ(settings.values().ftpCert, "00:11:22");
+
+    // Without the authority the same server is an unknown one, and refused.
+    EXPECT_FALSE(sendTrustingTheSystem(server.access()));
+    EXPECT_EQ(server.protocolLog().find("PASS", server.protocolLog().rfind("AUTH TLS")),
+              std::string::npos);
 }
 
 TEST_F(FtpUploadTest, AnUnparseablePortThrowsBeforeAnyLine) {

@@ -92,6 +92,9 @@ TEST_F(RunCommandTest, AFailedUploadFailsTheRun) {
         EXPECT_EQ(contains(result.output, "Ошибка отправки файла по FTP"), c.status != 0)
             << result.output;
         if (c.status == 0) uploaded = readFile(server.root() / "YML_for_import.xml");
+        // The system's store does not know the tests' authority: the server's
+        // certificate was accepted on first use and remembered.
+        EXPECT_TRUE(contains(readFile(folder + "tarnwell.ini"), "FTPCert=" + server.fingerprint()));
     }
     // The refused run left the earlier upload as it was.
     EXPECT_TRUE(contains(uploaded, "<yml_catalog"));

@@ -8,6 +8,8 @@ Serves the files of --root and a few special paths:
   /need-cookie          200 with a small feed when the cookie came back, else 403
   /status/NNN           answers with status NNN
   /stall                headers and a few bytes, then silence
+  /slow                 a never-ending body, a few bytes every 0.2 seconds, so
+                        the transfer never stalls and never ends
   /truncated            promises more bytes than it sends, then closes
   /ftp-redirect         302 to an ftp:// address
   /headers              the request's headers as the body
@@ -70,6 +72,19 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(b"<yml")
             self.wfile.flush()
             time.sleep(600)
+        elif path == "/slow":
+            self.send_response(200)
+            self.send_header("Content-Type", "application/xml")
+            self.end_headers()
+            try:
+                self.wfile.write(b"<yml_catalog>")
+                for _ in range(3000):
+                    self.wfile.write(b"<!-- -->")
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            self.close_connection = True
         elif path == "/truncated":
             self.send_response(200)
             self.send_header("Content-Length", "1000")

@@ -102,10 +102,48 @@ void ensureFtpUser() {
 
 }  // namespace
 
-TestCertificate::TestCertificate(const fs::path& folder)
-    : cert((folder / "cert.pem").string()), key((folder / "key.pem").string()) {
+const TestAuthority& TestAuthority::shared() {
+    static const TestAuthority authority;
+    return authority;
+}
+
+TestAuthority::TestAuthority()
+    : m_cert((m_dir.path() / "ca.pem").string()), m_key((m_dir.path() / "ca-key.pem").string()) {
     RunProgram({FindProgram("openssl"), "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days",
-                "2", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+                "2", "-subj", "/CN=Tarnwell Test Authority", "-addext",
+                "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign",
+                "-keyout", m_key, "-out", m_cert});
+}
+
+TestCertificate::TestCertificate(const fs::path& folder, const TestAuthority* authority)
+    : cert((folder / "cert.pem").string()), key((folder / "key.pem").string()) {
+    const std::string openssl = FindProgram("openssl");
+    if (!authority) {
+        RunProgram({openssl, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
+                    "-out", cert});
+        return;
+    }
+    const std::string request = (folder / "cert.csr").string();
+    const std::string extensions = (folder / "cert.ext").string();
+    writeFile(extensions, "subjectAltName=IP:127.0.0.1\n");
+    RunProgram({openssl, "req", "-new", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                "-keyout", key, "-out", request});
+    RunProgram({openssl, "x509", "-req", "-in", request, "-CA", authority->cert(), "-CAkey",
+                authority->key(), "-CAcreateserial", "-days", "2", "-extfile", extensions, "-out",
+                cert});
+}
+
+std::string TestCertificate::fingerprint() const {
+    const fs::path output = fs::path(cert).parent_path() / "fingerprint.txt";
+    RunProgram({"/bin/sh", "-c", "\"$0\" x509 -in \"$1\" -noout -fingerprint -sha256 > \"$2\"",
+                FindProgram("openssl"), cert, output.string()});
+    const std::string text = readFile(output);
+    const auto equals = text.find('=');
+    if (equals == std::string::npos) throw std::runtime_error("no fingerprint of " + cert);
+    std::string value = text.substr(equals + 1);
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    return value;
 }
 
 std::string HttpTestServer::unavailableReason() {
@@ -114,7 +152,7 @@ std::string HttpTestServer::unavailableReason() {
     return {};
 }
 
-HttpTestServer::HttpTestServer(bool tls) {
+HttpTestServer::HttpTestServer(bool tls, const TestAuthority* authority) {
     fs::create_directories(root());
     const fs::path portFile = m_dir.path() / "port";
     const fs::path output = m_dir.path() / "server.log";
@@ -122,7 +160,7 @@ HttpTestServer::HttpTestServer(bool tls) {
                                      "--root",      root().string(),
                                      "--port-file", portFile.string()};
     if (tls) {
-        const TestCertificate certificate(m_dir.path());
+        const TestCertificate certificate(m_dir.path(), authority);
         argv.insert(argv.end(), {"--cert", certificate.cert, "--key", certificate.key});
     }
     m_process = std::make_unique<ChildProcess>(argv, output.string());
@@ -178,9 +216,13 @@ FtpTestServer::FtpTestServer(Security security, std::uintmax_t fileSizeLimit) {
             << "\n"
             // Containers forbid the namespaces and filters vsftpd would set up.
             << "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
-            << "xferlog_enable=NO\n";
-        if (security == Security::Tls) {
-            const TestCertificate certificate(m_dir.path());
+            // Every command and reply, so a test can tell what reached the server.
+            << "xferlog_enable=YES\nxferlog_std_format=NO\nlog_ftp_protocol=YES\n"
+            << "vsftpd_log_file=" << (m_dir.path() / "protocol.log").string() << "\n";
+        if (security != Security::None) {
+            const TestCertificate certificate(
+                m_dir.path(), security == Security::Tls ? &TestAuthority::shared() : nullptr);
+            m_fingerprint = certificate.fingerprint();
             out << "ssl_enable=YES\n"
                 << "force_local_logins_ssl=YES\nforce_local_data_ssl=YES\n"
                 << "require_ssl_reuse=YES\n"
@@ -209,6 +251,11 @@ FtpTestServer::FtpTestServer(Security security, std::uintmax_t fileSizeLimit) {
 }
 
 FtpTestServer::~FtpTestServer() = default;
+
+std::string FtpTestServer::protocolLog() const {
+    const fs::path log = m_dir.path() / "protocol.log";
+    return fs::exists(log) ? readFile(log) : std::string();
+}
 
 void FtpTestServer::makeFolder(const std::string& name) const {
     const fs::path folder = root() / name;

@@ -20,16 +20,36 @@
 
 namespace tarnwell::test {
 
-// A self-signed certificate and key for 127.0.0.1, made with openssl.
+// A certificate authority of the tests' own, made once per test program; a
+// client trusts it only when told to (its certificate as the CA file).
+class TestAuthority {
+public:
+    static const TestAuthority& shared();
+    const std::string& cert() const { return m_cert; }
+    const std::string& key() const { return m_key; }
+
+private:
+    TestAuthority();
+    TempDir m_dir;
+    std::string m_cert;
+    std::string m_key;
+};
+
+// A certificate and key for 127.0.0.1 (also as its subject alternative name),
+// made with openssl: self-signed, or signed by authority.
 struct TestCertificate {
-    explicit TestCertificate(const std::filesystem::path& folder);
+    explicit TestCertificate(const std::filesystem::path& folder,
+                             const TestAuthority* authority = nullptr);
+    // "AB:CD:..." as openssl prints the SHA-256 fingerprint.
+    std::string fingerprint() const;
     std::string cert;
     std::string key;
 };
 
 class HttpTestServer {
 public:
-    explicit HttpTestServer(bool tls = false);
+    // With tls, the certificate is self-signed unless an authority is given.
+    explicit HttpTestServer(bool tls = false, const TestAuthority* authority = nullptr);
     ~HttpTestServer();
 
     // Empty when the server can run here; else why not (for GTEST_SKIP).
@@ -50,7 +70,9 @@ private:
 
 class FtpTestServer {
 public:
-    enum class Security { Tls, None };
+    // Tls: a certificate signed by TestAuthority::shared(); TlsSelfSigned: a
+    // self-signed one, new for every server.
+    enum class Security { Tls, TlsSelfSigned, None };
 
     // With fileSizeLimit (bytes, 0: none), the server's processes may write no
     // larger file: an upload beyond it breaks off mid-way, as when the
@@ -59,6 +81,11 @@ public:
     ~FtpTestServer();
 
     static std::string unavailableReason();
+
+    // The SHA-256 fingerprint of the server's certificate (empty without TLS).
+    const std::string& fingerprint() const { return m_fingerprint; }
+    // Every command the server received and every reply it gave, so far.
+    std::string protocolLog() const;
 
     static constexpr const char* kUser = "tarnwellftp";
     static constexpr const char* kPassword = "s3cr@t:pa@ss";
@@ -76,6 +103,7 @@ private:
     TempDir m_dir;
     std::unique_ptr<ChildProcess> m_process;
     int m_port = 0;
+    std::string m_fingerprint;
 };
 
 }  // namespace tarnwell::test
