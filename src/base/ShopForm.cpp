@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "base/TextRoutines.h"
+
 namespace tarnwell::base {
 
 ShopFormLoad LoadShopForm(const ShopValues& values, const FtpBoxes& shown) {
@@ -10,6 +12,7 @@ ShopFormLoad LoadShopForm(const ShopValues& values, const FtpBoxes& shown) {
     form.name = values.name;
     form.link = values.url;
     form.company = values.company;
+    form.currency = values.currency;
     form.debug = values.debug;
     form.ftpSend = values.enFtp;
     form.autoStart = values.autoStart;
@@ -46,6 +49,11 @@ void SaveShopForm(const ShopForm& form, ShopSettings& settings, const std::strin
     values.name = form.name;
     values.url = form.link;
     values.company = form.company;
+    // Written in capitals; an empty box keeps the shop's currency as it was.
+    std::string currency(TrimBlanks(form.currency));
+    for (char& c : currency)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!currency.empty()) values.currency = currency;
     values.debug = form.debug;
     values.autoStart = form.autoStart;
     values.enFtp = form.ftpSend;

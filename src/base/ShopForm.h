@@ -32,6 +32,7 @@ struct ShopForm {
     std::string name;
     std::string link;
     std::string company;
+    std::string currency;  // the shop's own, three letters
     bool autoStart = false;
     bool ftpSend = false;
     bool debug = false;

@@ -64,6 +64,14 @@ TF_Store::TF_Store(run::Program& program, QWidget* parent)
     E_Name = makeEdit(this, "E_Name");
     E_Link = makeEdit(this, "E_Link");
     E_Company = makeEdit(this, "E_Company");
+    E_Currency = makeEdit(this, "E_Currency");
+    E_Currency->setFixedWidth(65);
+    E_Currency->setMaxLength(3);
+    E_Currency->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[A-Za-z]{0,3}")), E_Currency));
+    E_Currency->setToolTip(
+        QStringLiteral("Валюта цен магазина (UAH, RUB, EUR...). Курсы других валют — в разделе "
+                       "[CURRENCIES] файла tarnwell.ini, например EUR=41.17"));
     CB_Auto = makeCheck(this, "CB_Auto",
                         QStringLiteral("Запускать формирование файла при запуске программы"));
     CB_FTPSend = makeCheck(this, "CB_FTPSend", QStringLiteral("Отправлять результат на FTP"));
@@ -100,6 +108,8 @@ TF_Store::TF_Store(run::Program& program, QWidget* parent)
     shop->addWidget(E_Name, 0, 1);
     shop->addWidget(makeLabel(this, QStringLiteral("Ссылка"), E_Link), 1, 0);
     shop->addWidget(E_Link, 1, 1);
+    shop->addWidget(makeLabel(this, QStringLiteral("&Валюта"), E_Currency), 2, 0);
+    shop->addWidget(E_Currency, 2, 1, Qt::AlignLeft);
     shop->setColumnStretch(1, 1);
 
     auto* ftp = new QGridLayout;
@@ -169,6 +179,7 @@ base::ShopForm TF_Store::formFromControls() const {
     form.name = fromQt(E_Name->text());
     form.link = fromQt(E_Link->text());
     form.company = fromQt(E_Company->text());
+    form.currency = fromQt(E_Currency->text());
     form.debug = CB_Debug->isChecked();
     form.autoStart = CB_Auto->isChecked();
     form.ftpSend = CB_FTPSend->isChecked();
@@ -185,6 +196,7 @@ void TF_Store::FormActivate() {
     E_Name->setText(toQt(form.name));
     E_Link->setText(toQt(form.link));
     E_Company->setText(toQt(form.company));
+    E_Currency->setText(toQt(form.currency));
     CB_Debug->setChecked(form.debug);
     CB_FTPSend->setChecked(form.ftpSend);
     CB_Auto->setChecked(form.autoStart);

@@ -47,6 +47,7 @@ private:
     QLineEdit* E_Name = nullptr;
     QLineEdit* E_Link = nullptr;
     QLineEdit* E_Company = nullptr;
+    QLineEdit* E_Currency = nullptr;
     QCheckBox* CB_Auto = nullptr;
     QCheckBox* CB_FTPSend = nullptr;
     QLineEdit* E_FTPHost = nullptr;

@@ -64,6 +64,7 @@ private slots:
     void portMustBeANumberFrom1To65535();
     void failedWriteKeepsTheDialogOpen();
     void acceptedFtpCertificateIsShownAndCanBeForgotten();
+    void shopCurrencyIsShownAndSavedInCapitals();
     void loadAndBuildOfTheAccessString_data();
     void loadAndBuildOfTheAccessString();
 };
@@ -120,6 +121,19 @@ void StoreDialogTest::emptyAccessShowsPlaceholdersAndSavesThem() {
              perms::owner_read | perms::owner_write);
     QCOMPARE(started.program.settings().values().accessFtp,
              std::string("ftp://ftpuser:password@192.168.0.1:21/"));
+}
+
+void StoreDialogTest::shopCurrencyIsShownAndSavedInCapitals() {
+    StartedProgram started;
+    TF_Store dialog(started.program);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(edit(dialog, "E_Currency")->text(), QString("UAH"));
+    edit(dialog, "E_Currency")->setText("eur");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("B_Ok"), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(started.program.settings().values().currency, std::string("EUR"));
+    QVERIFY(readFile(started.iniPath()).find("\r\nCurrency=EUR\r\n") != std::string::npos);
 }
 
 void StoreDialogTest::passwordWithAtAndColonSurvivesSavingAndReopening() {
