@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "workbook/Cell.h"
+#include "ReadSheets.h"
 #include "workbook/XlsxWorkbook.h"
 #include "workbook/ZipWriter.h"
 
@@ -73,28 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.ratioGraceBytes = 8 << 20;
     try {
         XlsxWorkbook workbook(inputPath(), limits);
-        const int sheets = std::min(workbook.sheetCount(), 8);
-        for (int n = 0; n <= sheets + 1; ++n) {
-            try {
-                workbook.sheetName(n);
-                const SheetValues values = workbook.readSheet(n);
-                (void)values.lastRow();
-                (void)values.lastColumn();
-                const int rows = std::min(values.rowCount() + 1, 2000);
-                const int columns = std::min(values.columnCount() + 1, 64);
-                for (int r = 0; r <= rows; ++r) {
-                    for (int c = 0; c <= columns; ++c) {
-                        try {
-                            const Cell cell = values.at(r, c);
-                            (void)CellAsText(cell);
-                            (void)CellAsInt(cell);
-                        } catch (const std::exception&) {
-                        }
-                    }
-                }
-            } catch (const std::exception&) {
-            }
-        }
+        // Sheets may span 65536 rows: a corner of each is enough.
+        tarnwell::fuzz::ReadSheets(workbook, 2000, 64);
     } catch (const std::exception&) {
     }
     return 0;
