@@ -23,7 +23,6 @@
 namespace tarnwell::feed {
 
 using base::ExtractDigits;
-using base::FlagText;
 using base::FormatFixed2;
 using base::NormalizeNumber;
 using base::ParseFloat;
@@ -31,7 +30,6 @@ using base::ParseInt;
 using base::ParseInt64;
 using base::TextAfter;
 using base::TextBefore;
-using base::TextBeforeEither;
 using base::ToSingle;
 using import::CategoryMarkup;
 using import::StoreCategory;
