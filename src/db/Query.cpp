@@ -56,6 +56,10 @@ void Query::close() {
     m_hasRow = false;
 }
 
+std::int64_t Query::lastInsertId() const {
+    return sqlite3_last_insert_rowid(m_connection.handle());
+}
+
 std::string Query::lastText() const {
     return m_last.text();
 }
@@ -142,6 +146,22 @@ void Query::next() {
 
 bool Query::fieldIsNull(int column) const {
     return !m_hasRow || sqlite3_column_type(m_current, column) == SQLITE_NULL;
+}
+
+Query::FieldType Query::fieldType(int column) const {
+    if (!m_hasRow) return FieldType::null;
+    switch (sqlite3_column_type(m_current, column)) {
+        case SQLITE_INTEGER:
+            return FieldType::integer;
+        case SQLITE_FLOAT:
+            return FieldType::real;
+        case SQLITE_TEXT:
+            return FieldType::text;
+        case SQLITE_BLOB:
+            return FieldType::blob;
+        default:
+            return FieldType::null;
+    }
 }
 
 std::int64_t Query::fieldInt(int column) const {

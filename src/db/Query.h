@@ -36,6 +36,8 @@ public:
     void exec(Sql&& sql);
 
     void close();
+    // The id of the row the last INSERT on this query's connection added.
+    std::int64_t lastInsertId() const;
     // The text of the statement last composed, for " Err SQL: " lines.
     std::string lastText() const;
 
@@ -49,6 +51,10 @@ public:
     std::string fieldText(int column) const;
     double fieldFloat(int column) const;
     bool fieldIsNull(int column) const;
+    // The storage class of the value read: what an equality test in SQL
+    // compares by.
+    enum class FieldType { null, integer, real, text, blob };
+    FieldType fieldType(int column) const;
 
     Connection& connection() const { return m_connection; }
     const base::Trace& trace() const { return m_trace; }

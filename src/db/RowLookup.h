@@ -25,15 +25,20 @@ struct FoundRow {
     bool inserted = false;  // made just now, with the values the insert gave it
 };
 
+// Inserts one row and gives its id, known to the connection afterwards (a
+// " RETURNING id" would cost a temporary table per row).
+inline std::int64_t InsertRow(Query& query, Sql sql) {
+    query.exec(std::move(sql));
+    return query.lastInsertId();
+}
+
 // Upsert by lookup: the row that select() finds, or the one insert() adds when
-// it is missing. Both return the statement to run; the insert's id comes back
-// through " RETURNING id", so a new row costs no second lookup.
+// it is missing. Both return the statement to run; a new row costs no second
+// lookup.
 template <typename Select, typename Insert>
 FoundRow FindOrInsert(Query& query, Select select, Insert insert) {
     if (const std::int64_t id = LookUpId(query, select())) return {id, false};
-    Sql sql = insert();
-    sql << " RETURNING id";
-    return {LookUpId(query, std::move(sql)), true};
+    return {InsertRow(query, insert()), true};
 }
 
 }  // namespace tarnwell::db

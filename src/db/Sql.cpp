@@ -8,6 +8,11 @@
 namespace tarnwell::db {
 
 void Sql::addSlot() {
+    // An importer's statement carries a dozen values or more.
+    if (m_values.capacity() == 0) {
+        m_values.reserve(16);
+        m_slots.reserve(16);
+    }
     m_slots.push_back(m_pattern.size());
     m_pattern += '?';
 }
@@ -16,6 +21,10 @@ Sql& Sql::integer(std::int64_t value) {
     addSlot();
     m_values.emplace_back(value);
     return *this;
+}
+
+double Sql::PriceValue(float value) {
+    return std::strtod(base::FormatFixed3(value).c_str(), nullptr);
 }
 
 Sql& Sql::price(float value) {

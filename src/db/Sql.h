@@ -28,6 +28,8 @@ public:
     Sql& integer(std::int64_t value);
     // A price, written as FormatFixed3 gives it and bound as that text's value.
     Sql& price(float value);
+    // The value price() binds for value: what the database stores.
+    static double PriceValue(float value);
     // A text literal: "'" + SqlQuote(value) + "'".
     Sql& quoted(std::string_view value);
 

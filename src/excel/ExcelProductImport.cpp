@@ -21,6 +21,7 @@
 #include "import/ProductRows.h"
 #include "import/RunContext.h"
 #include "import/SupplierErrors.h"
+#include "import/SupplierRows.h"
 #include "workbook/CellReads.h"
 #include "workbook/SheetValues.h"
 
@@ -43,8 +44,8 @@ std::string text(const SheetValues& sheet, std::int64_t row, std::int64_t column
 // array reads two empty texts; storing that pair again changes nothing, so a
 // run of such groups is stored once and skipped, and a column range far beyond
 // the sheet costs no more than the sheet's own columns.
-void storeParameters(db::Query& q, const import::ProductKey& key, const SheetValues& sheet,
-                     std::int64_t row, const ExcelSettings& settings) {
+void storeParameters(import::SupplierRows& rows, const import::ProductKey& key,
+                     const SheetValues& sheet, std::int64_t row, const ExcelSettings& settings) {
     const std::int64_t last = settings.ppParameterColLast;
     const std::int64_t step = settings.ppParameterStep;  // at least 1 here
     const std::int64_t offsets[2] = {settings.ppParameterName, settings.ppParameterValue};
@@ -77,15 +78,15 @@ void storeParameters(db::Query& q, const import::ProductKey& key, const SheetVal
     std::int64_t c = settings.ppParameterColFirst;
     while (c <= last) {
         if (!readsACell(c)) {
-            import::StoreParameter(q, key, std::string(), std::string(), std::string());
+            rows.storeParameter(key, std::string(), std::string(), std::string());
             const auto next = nextReading(c);
             if (!next) break;
             c = *next;
             continue;
         }
-        import::StoreParameter(q, key, text(sheet, row, c + settings.ppParameterName),
-                               text(sheet, row, c + settings.ppParameterValue),
-                               unitOffset ? text(sheet, row, c + *unitOffset) : std::string());
+        rows.storeParameter(key, text(sheet, row, c + settings.ppParameterName),
+                            text(sheet, row, c + settings.ppParameterValue),
+                            unitOffset ? text(sheet, row, c + *unitOffset) : std::string());
         c += step;
     }
 }
@@ -181,8 +182,8 @@ void reportSkippedRows(import::RunContext& ctx, const ExcelSupplier& supplier,
 }
 
 void importRow(import::RunContext& ctx, import::CategoryMarkups& markups,
-               const ExcelSupplier& supplier, const SheetValues& sheet, const ExcelSettings& s,
-               std::int64_t r, std::int64_t number, bool withParameters) {
+               import::SupplierRows& rows, const ExcelSupplier& supplier, const SheetValues& sheet,
+               const ExcelSettings& s, std::int64_t r, std::int64_t number, bool withParameters) {
     db::Query& q = ctx.writing;
     const import::ProductKey key{supplier.id, number, std::nullopt};
     import::ProductRow p;
@@ -201,7 +202,7 @@ void importRow(import::RunContext& ctx, import::CategoryMarkups& markups,
     p.stockStatus = p.quantity > 0 ? 1 : 0;
 
     p.variantGroup = ReadCellInt(sheet, r, s.ppColProductGroup).value_or(0);
-    if (p.variantGroup > 0) import::StoreVariantGroup(q, supplier.id, p.variantGroup);
+    if (p.variantGroup > 0) rows.storeVariantGroup(p.variantGroup);
 
     p.category = ReadCellInt(sheet, r, s.ppColSupplierCategoryId).value_or(0);
     const import::CategoryMarkup& markup = markups.of(p.category);
@@ -226,8 +227,8 @@ void importRow(import::RunContext& ctx, import::CategoryMarkups& markups,
                                   true, ctx.trace);
     if (ctx.trace.debug()) ctx.trace.line(" ProductPrice: " + base::FormatFixed2(p.price));
 
-    import::StoreProduct(q, key, p);
-    if (withParameters) storeParameters(q, key, sheet, r, s);
+    rows.storeProduct(key, p);
+    if (withParameters) storeParameters(rows, key, sheet, r, s);
     storePictures(q, key, text(sheet, r, s.ppColProductImage));
 }
 
@@ -249,6 +250,7 @@ void ImportExcelProducts(import::RunContext& ctx, const ExcelSupplier& supplier,
     std::vector<std::int64_t> skipped;
     import::CategoryMarkups markups(ctx.writing, supplier.id, true);
     db::WriteBatch batch(ctx.connection);
+    import::SupplierRows rows(ctx.writing, supplier.id, false);
     // Rows above the array hold no product number, so they would be skipped anyway.
     const std::int64_t first = std::max<std::int64_t>(settings.ppRowFirst, 1);
     for (std::int64_t r = first; r <= sheet.lastRow(); ++r) {
@@ -266,13 +268,15 @@ void ImportExcelProducts(import::RunContext& ctx, const ExcelSupplier& supplier,
         ctx.writing.close();
         batch.step();
         try {
-            importRow(ctx, markups, supplier, sheet, settings, r, *number, withParameters);
+            importRow(ctx, markups, rows, supplier, sheet, settings, r, *number, withParameters);
         } catch (const std::exception& e) {
             errors.item(". Строка: ", std::to_string(r), e);
         }
     }
     ctx.writing.close();
+    rows.switchOffUnseen(batch);
     batch.finish();
+    ctx.refreshedSuppliers.push_back(supplier.id);
     reportSkippedRows(ctx, supplier, skipped);
 }
 

@@ -19,6 +19,7 @@
 #include "import/ProductRows.h"
 #include "import/RunContext.h"
 #include "import/SupplierErrors.h"
+#include "import/SupplierRows.h"
 
 namespace tarnwell::feed {
 
@@ -182,41 +183,10 @@ std::vector<std::string> readPictures(std::string_view offer) {
     return links;
 }
 
-void storePictures(db::Query& q, const import::ProductKey& key,
-                   const std::vector<std::string>& links) {
-    for (const std::string& link : links) {
-        const db::FoundRow found = db::FindOrInsert(
-            q,
-            [&] {
-                db::Sql s("SELECT id FROM picture WHERE supplier_id=");
-                import::AppendProductKey(s, key);
-                s << " AND link=";
-                s.quoted(link);
-                return s;
-            },
-            [&] {
-                db::Sql s(
-                    "INSERT INTO picture (supplier_id, supplier_prod_id, supplier_prod_id_code, "
-                    "link, en) VALUES (");
-                s.integer(key.supplierId) << ", ";
-                s.integer(key.number) << ", ";
-                s.quoted(*key.code) << ", ";
-                s.quoted(link) << ", 1)";
-                return s;
-            });
-        if (found.id > 0 && !found.inserted) {
-            const std::int64_t row = found.id;
-            db::Sql s("UPDATE picture SET en=1 WHERE id=");
-            s.integer(row);
-            q.exec(std::move(s));
-        }
-    }
-}
-
-void importOffer(import::RunContext& ctx, import::CategoryMarkups& markups, std::int64_t supplierId,
+void importOffer(import::RunContext& ctx, import::CategoryMarkups& markups,
+                 import::SupplierRows& rows, std::int64_t supplierId,
                  const std::string& supplierRule, const ListElement& element) {
     if (!element.closed) throw std::runtime_error("Нет закрывающего тега </offer>");
-    db::Query& q = ctx.writing;
     const std::string_view offer = element.whole;
     const std::string_view code = idText(element);
     const import::ProductKey key{supplierId, ParseInt64(ExtractDigits(code)), code};
@@ -237,7 +207,7 @@ void importOffer(import::RunContext& ctx, import::CategoryMarkups& markups, std:
     std::int32_t groupId = 0;
     if (const auto group = AttributeValue(element.attributes, "group_id")) {
         groupId = ParseInt(*group);
-        if (groupId > 0) import::StoreVariantGroup(q, supplierId, groupId);
+        if (groupId > 0) rows.storeVariantGroup(groupId);
     }
 
     // No test that the element exists: without it the cut yields no number.
@@ -298,11 +268,10 @@ void importOffer(import::RunContext& ctx, import::CategoryMarkups& markups, std:
     product.quantity = quantity;
     product.stockStatus = stockStatus;
     product.disabled = markup.disabled;
-    import::StoreProduct(q, key, product);
-
+    rows.storeProduct(key, product);
     for (const Parameter& parameter : parameters)
-        import::StoreParameter(q, key, parameter.name, parameter.value, parameter.unit);
-    storePictures(q, key, pictures);
+        rows.storeParameter(key, parameter.name, parameter.value, parameter.unit);
+    for (const std::string& link : pictures) rows.storePicture(key, link);
 }
 
 void importOffers(import::RunContext& ctx, std::int64_t supplierId, const std::string& supplierRule,
@@ -310,19 +279,22 @@ void importOffers(import::RunContext& ctx, std::int64_t supplierId, const std::s
     std::string_view block = TextBefore(TextAfter(text, "<offers>"), "</offers>");
     db::WriteBatch batch(ctx.connection);
     import::CategoryMarkups markups(ctx.writing, supplierId, false);
+    import::SupplierRows rows(ctx.writing, supplierId, true);
     std::int64_t read = 0;
     while (const auto offer = NextListElement(block, "offer")) {
         if (++read % 200 == 0) ctx.offersRead(read);
         ctx.writing.close();
         batch.step();
         try {
-            importOffer(ctx, markups, supplierId, supplierRule, *offer);
+            importOffer(ctx, markups, rows, supplierId, supplierRule, *offer);
         } catch (const std::exception& e) {
             errors.item(". Товар: ", idText(*offer), e);
         }
     }
     ctx.writing.close();
+    rows.switchOffUnseen(batch);
     batch.finish();
+    ctx.refreshedSuppliers.push_back(supplierId);
 }
 
 struct XmlSupplier {

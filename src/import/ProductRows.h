@@ -1,8 +1,7 @@
 #pragma once
-// The rows both importers write for one product: the product itself, its
-// parameters and its variant group, each found by its natural key and inserted
-// when missing, then updated. A feed's offers are keyed by their number and
-// the code they were written with; a workbook's products by their number only.
+// What both importers write for one product: its natural key and the values
+// of its row. A feed's offers are keyed by their number and the code they were
+// written with; a workbook's products by their number only.
 
 #include <cstdint>
 #include <optional>
@@ -10,7 +9,6 @@
 #include <string_view>
 
 namespace tarnwell::db {
-class Query;
 class Sql;
 }  // namespace tarnwell::db
 
@@ -43,10 +41,7 @@ struct ProductRow {
     bool disabled = false;  // its category's markup is "-1"
 };
 
-// A product of a disabled category is stored with en = 0.
-void StoreProduct(db::Query& query, const ProductKey& key, const ProductRow& product);
-void StoreParameter(db::Query& query, const ProductKey& key, const std::string& name,
-                    const std::string& value, const std::string& unit);
-void StoreVariantGroup(db::Query& query, std::int64_t supplierId, std::int64_t group);
+// The price, or a plain 0 without one.
+void AppendPriceOrZero(db::Sql& sql, const std::optional<float>& price);
 
 }  // namespace tarnwell::import

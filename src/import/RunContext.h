@@ -41,6 +41,8 @@ struct RunContext {
     std::vector<std::string> document;  // the catalogue's lines
     RunControl* control = nullptr;      // the window's, when it started the run
     RunProgress where;                  // what progress() last reported
+    // Suppliers whose import brought the flags of all their rows up to date.
+    std::vector<std::int64_t> refreshedSuppliers;
 
     // Throws RunStopped when the user has asked the run to stop.
     void throwIfStopped() const {

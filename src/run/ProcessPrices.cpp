@@ -8,6 +8,7 @@
 #include "excel/ExcelImport.h"
 #include "feed/XmlImport.h"
 #include "import/RunContext.h"
+#include "import/SupplierRows.h"
 #include "run/DownloadFeeds.h"
 #include "run/FtpUpload.h"
 #include "run/PublishGate.h"
@@ -39,10 +40,9 @@ RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::Sho
     ctx.control = options.control;
     RunOutcome outcome;
 
-    for (const char* reset :
-         {"UPDATE category SET en=0", "UPDATE product SET en=0", "UPDATE parameter SET en=0",
-          "UPDATE picture SET en=0", "UPDATE productgroup SET en=0"})
-        ctx.reading.exec(reset);
+    // The other tables' flags are brought up to date by the imports, each
+    // supplier's rows by its own import and the rest afterwards.
+    ctx.reading.exec("UPDATE category SET en=0");
 
     DownloadFeeds(ctx, http);
 
@@ -58,6 +58,9 @@ RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::Sho
                 log.AppendMsg("Ошибка при обработке EXCEL");
                 log.AppendLog(" Err: " + message);
             });
+
+    // Not guarded: a row left switched on here would be published.
+    import::SwitchOffUnrefreshed(ctx);
 
     guarded([&] { catalogue::EnableCategories(ctx); },
             [&](const std::string& message) {

@@ -440,11 +440,10 @@ TEST_F(ExcelImportTest, DebugAddsTheDetailLinesOfEachSheetAndRow) {
     EXPECT_EQ(statements.front(),
               "SELECT id, name, link, margin FROM supplier WHERE en=1 AND type='excel'");
     const std::vector<std::string> expected{
-        "SELECT id FROM product WHERE supplier_id=1 AND supplier_prod_id=1",
         "INSERT INTO product (supplier_id, supplier_category_id, supplier_prod_id, "
         "supplier_group_id, name, vendor, vendor_code, description, currency, price, oldprice, "
         "vendor_price, qnt, en, stock_status) VALUES (1, 7, 1, 0, 'Товар', '', '', '', '', "
-        "15.000, 0, 0, 0, 1, 0) RETURNING id"};
+        "15.000, 0, 0, 0, 1, 0)"};
     EXPECT_NE(std::search(statements.begin(), statements.end(), expected.begin(), expected.end()),
               statements.end());
 }

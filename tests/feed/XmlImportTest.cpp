@@ -204,8 +204,6 @@ TEST_F(XmlImportTest, DebugTracesEveryStatementAsComposedText) {
     f.settings.setDebug(true);
     ImportXmlFeeds(*f.ctx);
 
-    const std::string key =
-        "supplier_id=1 AND supplier_prod_id=123 AND supplier_prod_id_code='A-123'";
     const std::vector<std::string> expected = {
         " Обрабатываем XML файлы поставщиков",
         " SQL: SELECT id, name, link, utf, margin FROM supplier WHERE en=1 AND type='xml'",
@@ -214,30 +212,34 @@ TEST_F(XmlImportTest, DebugTracesEveryStatementAsComposedText) {
         " SupplierCatID: 5",
         " SupplierCatName: Кат'с",
         " SQL: SELECT id FROM category WHERE supplier_id=1 AND supplier_cat_id=5",
-        // A new row's id comes back from its INSERT, and it needs no update.
+        // A new row's id is known once its INSERT ran, and it needs no update.
         " SQL: INSERT INTO category (supplier_id, supplier_cat_id, supplier_parent_cat_id, name, "
-        "en) VALUES (1, 5, 0, 'Кат''с', 1) RETURNING id",
+        "en) VALUES (1, 5, 0, 'Кат''с', 1)",
         " CatID: 1",
-        " SQL: SELECT id FROM productgroup WHERE supplier_id=1 AND supplier_group_id=9",
-        " SQL: INSERT INTO productgroup (supplier_id, supplier_group_id, en) VALUES (1, 9, 1) "
-        "RETURNING id",
+        // The supplier's rows are read once; each row is then found in memory.
+        " SQL: SELECT id, supplier_prod_id, supplier_prod_id_code, en, supplier_category_id, "
+        "supplier_group_id, name, vendor, vendor_code, description, currency, price, oldprice, "
+        "vendor_price, qnt, stock_status FROM product WHERE supplier_id=1",
+        " SQL: SELECT id, supplier_prod_id, supplier_prod_id_code, en, name, value, unit FROM "
+        "parameter WHERE supplier_id=1",
+        " SQL: SELECT id, supplier_prod_id, supplier_prod_id_code, en, link FROM picture WHERE "
+        "supplier_id=1",
+        " SQL: SELECT id, supplier_group_id, en FROM productgroup WHERE supplier_id=1",
+        " SQL: INSERT INTO productgroup (supplier_id, supplier_group_id, en) VALUES (1, 9, 1)",
         " SQL: SELECT supplier_parent_cat_id, margin FROM category WHERE supplier_id=1 AND "
         "supplier_cat_id=5",
         " GroupMarginRule: 0",
         " ProductName: Name",
         " ProductPrice: 150.00",
-        " SQL: SELECT id FROM product WHERE " + key,
         " SQL: INSERT INTO product (supplier_id, supplier_category_id, supplier_prod_id, "
         "supplier_prod_id_code,supplier_group_id, name, vendor, vendor_code, description, "
         "currency, "
         "price, oldprice, vendor_price, qnt, en, stock_status) VALUES (1, 5, 123, 'A-123',9, "
-        "'Name', 'Vendor', 'VC', 'Desc', 'UAH', 150.000, 0.000, 0.000, 1, 1, 1) RETURNING id",
-        " SQL: SELECT id FROM parameter WHERE " + key + " AND name='Цвет'",
+        "'Name', 'Vendor', 'VC', 'Desc', 'UAH', 150.000, 0.000, 0.000, 1, 1, 1)",
         " SQL: INSERT INTO parameter (supplier_id, supplier_prod_id, supplier_prod_id_code, name, "
-        "value, unit, en) VALUES (1, 123, 'A-123','Цвет', 'Red', '', 1) RETURNING id",
-        " SQL: SELECT id FROM picture WHERE " + key + " AND link='http://x/1.jpg'",
+        "value, unit, en) VALUES (1, 123, 'A-123','Цвет', 'Red', '', 1)",
         " SQL: INSERT INTO picture (supplier_id, supplier_prod_id, supplier_prod_id_code, link, "
-        "en) VALUES (1, 123, 'A-123', 'http://x/1.jpg', 1) RETURNING id",
+        "en) VALUES (1, 123, 'A-123', 'http://x/1.jpg', 1)",
     };
     EXPECT_EQ(f.logTexts(), expected);
 }
