@@ -15,6 +15,7 @@ struct PublishedSupplier {
     std::int64_t supplierId = 0;
     std::string name;
     std::int64_t offers = 0;
+    bool operator==(const PublishedSupplier&) const = default;
 };
 
 struct PublishedOffer {
@@ -23,6 +24,7 @@ struct PublishedOffer {
     std::string code;  // supplier_prod_id_code
     std::string name;
     float price = 0;
+    bool operator==(const PublishedOffer&) const = default;
 };
 
 struct PublishedState {
@@ -30,6 +32,7 @@ struct PublishedState {
     std::vector<PublishedOffer> offers;
     // No catalogue was published since the tables exist: a new shop.
     bool empty() const { return suppliers.empty(); }
+    bool operator==(const PublishedState&) const = default;
 };
 
 // Throws DbError.

@@ -176,6 +176,13 @@ std::string Query::fieldText(int column) const {
     return text ? std::string(text, static_cast<std::size_t>(size)) : std::string();
 }
 
+std::string_view Query::fieldView(int column) const {
+    if (fieldIsNull(column)) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_current, column));
+    const int size = sqlite3_column_bytes(m_current, column);
+    return text ? std::string_view(text, static_cast<std::size_t>(size)) : std::string_view();
+}
+
 double Query::fieldFloat(int column) const {
     if (fieldIsNull(column)) return 0.0;
     return sqlite3_column_double(m_current, column);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "db/Sql.h"
@@ -49,6 +50,8 @@ public:
     // NULL reads as 0, the empty text and 0.0.
     std::int64_t fieldInt(int column) const;
     std::string fieldText(int column) const;
+    // The text without a copy, valid until the result moves on.
+    std::string_view fieldView(int column) const;
     double fieldFloat(int column) const;
     bool fieldIsNull(int column) const;
     // The storage class of the value read: what an equality test in SQL

@@ -38,6 +38,9 @@ std::optional<std::string> codeAt(const db::Query& q, int column) {
 // is already there (but for a 64-bit hash collision).
 class Fingerprint {
 public:
+    // buffer: reused between rows, so a row costs no allocation.
+    explicit Fingerprint(std::string& buffer) : m_bytes(buffer) { m_bytes.clear(); }
+
     Fingerprint& integer(std::int64_t value) {
         m_bytes += 'i';
         m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -73,15 +76,21 @@ public:
     std::uint64_t value() const { return std::hash<std::string_view>{}(m_bytes); }
 
 private:
-    std::string m_bytes;
+    std::string& m_bytes;
 };
+
+// The buffer of the fingerprints of this thread.
+std::string& fingerprintBuffer() {
+    thread_local std::string buffer;
+    return buffer;
+}
 
 // In the order of the product's UPDATE, the en flag aside.
 std::uint64_t productValues(const ProductRow& p) {
     const auto price = [](const std::optional<float>& value) {
         return value ? db::Sql::PriceValue(*value) : 0.0;
     };
-    return Fingerprint()
+    return Fingerprint(fingerprintBuffer())
         .integer(p.category)
         .integer(p.variantGroup)
         .text(p.name)
@@ -105,7 +114,7 @@ constexpr const char* kProductSelect =
     "vendor_price, qnt, stock_status FROM product WHERE supplier_id=";
 
 std::uint64_t parameterValues(std::string_view value, std::string_view unit) {
-    return Fingerprint().text(value).text(unit).value();
+    return Fingerprint(fingerprintBuffer()).text(value).text(unit).value();
 }
 
 // A product's rows in the order the lookup meets them, the oldest first.
@@ -151,7 +160,7 @@ void SupplierRows::readProducts() {
     db::Sql s(kProductSelect);
     s.integer(m_supplierId);
     for (m_query.exec(std::move(s)); !m_query.eof(); m_query.next()) {
-        Fingerprint values;
+        Fingerprint values(fingerprintBuffer());
         for (int c = kProductValuesFrom; c < kProductValuesFrom + kProductValuesCount; ++c)
             values.field(m_query, c);
         Row row{m_query.fieldInt(0), values.value(), flagAt(m_query, 3), false};
@@ -178,13 +187,13 @@ void SupplierRows::readParameters() {
     s.integer(m_supplierId);
     for (m_query.exec(std::move(s)); !m_query.eof(); m_query.next()) {
         Row row{m_query.fieldInt(0), 0, flagAt(m_query, 3), false};
-        row.values = Fingerprint().field(m_query, 5).field(m_query, 6).value();
+        row.values = Fingerprint(fingerprintBuffer()).field(m_query, 5).field(m_query, 6).value();
         if (m_query.fieldType(1) != FieldType::integer || m_query.fieldType(4) != FieldType::text) {
             m_unkeyed.push_back({"parameter", row});
             continue;
         }
         rowsOf(m_query.fieldInt(1), codeAt(m_query, 2))
-            .parameters.push_back({intern(m_query.fieldText(4)), row});
+            .parameters.push_back({intern(m_query.fieldView(4)), row});
     }
     m_query.close();
     sortByIdIn(m_keys, &KeyRows::parameters);

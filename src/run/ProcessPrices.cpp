@@ -91,7 +91,7 @@ RunOutcome ProcessPrices(const std::string& folder, base::RunLog& log, base::Sho
             const std::string path = folder + "YML_for_import.xml";
             catalogue::SaveCatalogue(ctx.document, path);
             report->published = true;
-            RecordPublishedCatalogue(ctx, summary);
+            RecordPublishedCatalogue(ctx, summary, last);
             const base::ShopValues shop = settings.values();
             const FtpTrust trust{settings, folder + "tarnwell.ini"};
             if (shop.enFtp && !FTPSend(path, shop.accessFtp, log, ctx.trace, trust))

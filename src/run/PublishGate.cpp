@@ -113,9 +113,12 @@ db::PublishedState PublishedStateOf(const catalogue::CatalogueSummary& summary) 
 
 namespace tarnwell::run {
 
-void RecordPublishedCatalogue(import::RunContext& ctx, const catalogue::CatalogueSummary& summary) {
+void RecordPublishedCatalogue(import::RunContext& ctx, const catalogue::CatalogueSummary& summary,
+                              const db::PublishedState& last) {
     try {
-        db::StorePublishedState(ctx.connection, PublishedStateOf(summary));
+        const db::PublishedState state = PublishedStateOf(summary);
+        if (state == last) return;
+        db::StorePublishedState(ctx.connection, state);
     } catch (const std::exception& e) {
         ctx.log.AppendMsg("Ошибка сохранения сведений об опубликованном каталоге");
         ctx.log.AppendLog(std::string(" Err: ") + e.what());

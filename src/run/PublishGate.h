@@ -45,9 +45,11 @@ void ReportForcedPublication(import::RunContext& ctx, const GateVerdict& verdict
 // The state to keep for the next comparison.
 db::PublishedState PublishedStateOf(const catalogue::CatalogueSummary& summary);
 
-// Stores PublishedStateOf(summary) once the catalogue is saved. A failure is
-// reported and does not stop the upload: the next run then compares with the
-// catalogue published before.
-void RecordPublishedCatalogue(import::RunContext& ctx, const catalogue::CatalogueSummary& summary);
+// Stores PublishedStateOf(summary) once the catalogue is saved, unless it is
+// the stored state last (a day without changes rewrites nothing). A failure
+// is reported and does not stop the upload: the next run then compares with
+// the catalogue published before.
+void RecordPublishedCatalogue(import::RunContext& ctx, const catalogue::CatalogueSummary& summary,
+                              const db::PublishedState& last);
 
 }  // namespace tarnwell::run
