@@ -395,17 +395,18 @@ std::string fmt(const char* format, double a, double b = 0, double c = 0) {
 }
 
 void report(const std::vector<Figures>& all) {
-    std::printf("\n%8s %8s %9s %9s %21s %11s %8s %8s %10s\n", "N", "feed MB", "run1 s", "run2 s",
-                "statements (1st/2nd)", "stmts/s", "peak MB", "floor s", "run1/floor");
+    std::printf("\n%8s %8s %8s %8s %8s %17s %8s %11s %11s\n", "N", "feed MB", "run1 s", "run2 s",
+                "floor s", "stmts/offer 1/2", "peak MB", "run1/floor", "run2/floor");
     for (const Figures& f : all) {
+        const double offers = static_cast<double>(f.n);
         char statements[48];
-        std::snprintf(statements, sizeof statements, "%llu / %llu",
-                      static_cast<unsigned long long>(f.first.statements),
-                      static_cast<unsigned long long>(f.second.statements));
-        std::printf("%8zu %8.1f %9.2f %9.2f %21s %11.0f %8.1f %8.2f %10.2f\n", f.n, f.feedMB,
-                    f.first.process.seconds, f.second.process.seconds, statements,
-                    static_cast<double>(f.first.statements) / f.first.process.seconds, f.peakMB(),
-                    f.floorSeconds, f.first.process.seconds / f.floorSeconds);
+        std::snprintf(statements, sizeof statements, "%.1f / %.1f",
+                      static_cast<double>(f.first.statements) / offers,
+                      static_cast<double>(f.second.statements) / offers);
+        std::printf("%8zu %8.1f %8.2f %8.2f %8.2f %17s %8.1f %11.2f %11.2f\n", f.n, f.feedMB,
+                    f.first.process.seconds, f.second.process.seconds, f.floorSeconds, statements,
+                    f.peakMB(), f.first.process.seconds / f.floorSeconds,
+                    f.second.process.seconds / f.floorSeconds);
     }
 
     std::printf("\nTargets:\n");
@@ -416,29 +417,48 @@ void report(const std::vector<Figures>& all) {
                   ", <offer lines " + std::to_string(f.first.offerLines) + " / " +
                   std::to_string(f.second.offerLines) + " of " + std::to_string(f.n));
     }
-    const Figures& largest = *std::max_element(
-        all.begin(), all.end(), [](const Figures& a, const Figures& b) { return a.n < b.n; });
-    const Figures& smallest = *std::min_element(
-        all.begin(), all.end(), [](const Figures& a, const Figures& b) { return a.n < b.n; });
+    // Against the floor at 100,000 offers, or the largest size run without it.
+    const auto at100k =
+        std::find_if(all.begin(), all.end(), [](const Figures& f) { return f.n == 100000; });
+    const Figures& measured =
+        at100k != all.end()
+            ? *at100k
+            : *std::max_element(all.begin(), all.end(),
+                                [](const Figures& a, const Figures& b) { return a.n < b.n; });
+    const std::string at = " at N=" + std::to_string(measured.n);
     {
-        const double ratio = largest.first.process.seconds / largest.floorSeconds;
-        check(("run <= 5 x floor at N=" + std::to_string(largest.n)).c_str(), ratio <= 5.0,
-              fmt("%.2f s / %.2f s = %.2f", largest.first.process.seconds, largest.floorSeconds,
+        const double ratio = measured.first.process.seconds / measured.floorSeconds;
+        check(("first run <= 2 x floor" + at).c_str(), ratio <= 2.0,
+              fmt("%.2f s / %.2f s = %.2f", measured.first.process.seconds, measured.floorSeconds,
                   ratio));
     }
-    if (largest.n != smallest.n) {
-        const double limit = 1.2 * static_cast<double>(largest.n) / static_cast<double>(smallest.n);
-        const double ratio = largest.first.process.seconds / smallest.first.process.seconds;
-        check(("time(" + std::to_string(largest.n) + ") / time(" + std::to_string(smallest.n) +
+    {
+        const double ratio = measured.second.process.seconds / measured.floorSeconds;
+        check(("second run <= 1.5 x floor" + at).c_str(), ratio <= 1.5,
+              fmt("%.2f s / %.2f s = %.2f", measured.second.process.seconds, measured.floorSeconds,
+                  ratio));
+    }
+    // Each size against the next smaller one: 1.1 times the ratio of the sizes.
+    std::vector<const Figures*> bySize;
+    for (const Figures& f : all) bySize.push_back(&f);
+    std::sort(bySize.begin(), bySize.end(),
+              [](const Figures* a, const Figures* b) { return a->n < b->n; });
+    for (std::size_t i = 1; i < bySize.size(); ++i) {
+        const Figures& small = *bySize[i - 1];
+        const Figures& large = *bySize[i];
+        if (small.n == large.n) continue;
+        const double limit = 1.1 * static_cast<double>(large.n) / static_cast<double>(small.n);
+        const double ratio = large.first.process.seconds / small.first.process.seconds;
+        check(("time(" + std::to_string(large.n) + ") / time(" + std::to_string(small.n) +
                ") <= " + fmt("%g", limit))
                   .c_str(),
               ratio <= limit,
-              fmt("%.2f s / %.2f s = %.2f", largest.first.process.seconds,
-                  smallest.first.process.seconds, ratio));
+              fmt("%.2f s / %.2f s = %.2f", large.first.process.seconds,
+                  small.first.process.seconds, ratio));
     }
     for (const Figures& f : all) {
-        const double limit = 4.0 * f.feedMB + 200.0;
-        check(("peak <= 4 x feed + 200 MB at N=" + std::to_string(f.n)).c_str(),
+        const double limit = 2.0 * f.feedMB + 100.0;
+        check(("peak <= 2 x feed + 100 MB at N=" + std::to_string(f.n)).c_str(),
               f.peakMB() <= limit, fmt("%.1f MB <= %.1f MB", f.peakMB(), limit));
     }
 }

@@ -123,6 +123,11 @@ void AtomicFileWriter::flush() {
 }
 
 void AtomicFileWriter::commit() {
+    commitAs(m_path);
+}
+
+void AtomicFileWriter::commitAs(const std::string& path) {
+    m_path = resolveLinks(path);
     flush();
     if (::fsync(m_fd) != 0) throw writeError(m_path, errno);
     const int rc = ::close(m_fd);

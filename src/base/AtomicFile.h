@@ -23,10 +23,14 @@ public:
     void write(std::string_view bytes);
     // Flushes, syncs and renames over the target. Throws std::runtime_error.
     void commit();
+    // commit() to another target in the same folder.
+    void commitAs(const std::string& path);
+
+    // Hands what is buffered to the temporary file. Throws std::runtime_error.
+    void flush();
+    const std::string& temporaryPath() const { return m_tempPath; }
 
 private:
-    void flush();
-
     std::string m_path;
     std::string m_tempPath;
     std::string m_buffer;

@@ -64,10 +64,10 @@ private:
     import::RunContext& m_ctx;
 };
 
-// Builds each line in one reused buffer; the document gets an exact-size copy.
+// Builds each line in one reused buffer and hands it to the document file.
 class Writer {
 public:
-    explicit Writer(import::RunContext& ctx) : m_ctx(ctx), m_lines(ctx.document) {}
+    explicit Writer(import::RunContext& ctx) : m_ctx(ctx), m_document(ctx.document) {}
 
     void suppliers() {
         db::Query& q = m_ctx.reading;
@@ -332,7 +332,7 @@ private:
         return sql;
     }
 
-    void add(std::string_view line) { m_lines.emplace_back(line); }
+    void add(std::string_view line) { m_document.add(line); }
 
     void addElement(std::string_view open, std::string_view text, std::string_view close) {
         m_line.assign(open);
@@ -348,10 +348,10 @@ private:
         flush();
     }
 
-    void flush() { m_lines.push_back(m_line); }
+    void flush() { m_document.add(m_line); }
 
     import::RunContext& m_ctx;
-    std::vector<std::string>& m_lines;
+    base::DocumentFile& m_document;
     std::string m_line;
     std::string m_shopCurrency;
     std::string m_priceText;
@@ -372,6 +372,7 @@ bool FitToSell(const std::string& name, float price) {
 CatalogueSummary WriteCatalogue(import::RunContext& ctx) {
     ctx.trace.phase("Формируем xml");
     CloseQueries closeQueries(ctx);
+    ctx.document.begin(ctx.programFolder);
     Writer writer(ctx);
     writer.suppliers();
     writer.head();
@@ -382,14 +383,8 @@ CatalogueSummary WriteCatalogue(import::RunContext& ctx) {
     return writer.summary();
 }
 
-void SaveCatalogue(const std::vector<std::string>& lines, const std::string& path) {
-    // Streamed: the document is not held a second time as one string.
-    base::AtomicFileWriter file(path);
-    for (const auto& line : lines) {
-        file.write(line);
-        file.write("\r\n");
-    }
-    file.commit();
+void SaveCatalogue(base::DocumentFile& document, const std::string& path) {
+    document.saveAs(path);
 }
 
 }  // namespace tarnwell::catalogue

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/DocumentFile.h"
 #include "db/PublishedState.h"
 
 namespace tarnwell::import {
@@ -36,14 +37,14 @@ struct CatalogueSummary {
 // is a finite number that is at least 0.01 when written with two decimals.
 bool FitToSell(const std::string& name, float price);
 
-// Appends the whole document to ctx.document. An enabled offer unfit to sell
+// Writes the whole document into ctx.document, begun anew. An enabled offer unfit to sell
 // stays in the database but is not written; each supplier's count of them is
 // reported once (message and log). Reads only; errors propagate.
 CatalogueSummary WriteCatalogue(import::RunContext& ctx);
 
-// Writes the lines as UTF-8, each ended by CR LF. The file is replaced only as
-// a whole, so a crash or a full disk leaves the previous catalogue in place.
-// Throws std::runtime_error naming path.
-void SaveCatalogue(const std::vector<std::string>& lines, const std::string& path);
+// Keeps the written document (UTF-8, every line ended by CR LF) as path. The
+// file is replaced only as a whole, so a crash or a full disk leaves the
+// previous catalogue in place. Throws std::runtime_error naming path.
+void SaveCatalogue(base::DocumentFile& document, const std::string& path);
 
 }  // namespace tarnwell::catalogue

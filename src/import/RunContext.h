@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/DocumentFile.h"
 #include "base/RunLog.h"
 #include "base/ShopSettings.h"
 #include "base/Trace.h"
@@ -38,9 +39,9 @@ struct RunContext {
     db::Connection& connection;
     db::Query reading;
     db::Query writing;
-    std::vector<std::string> document;  // the catalogue's lines
-    RunControl* control = nullptr;      // the window's, when it started the run
-    RunProgress where;                  // what progress() last reported
+    base::DocumentFile document;    // the catalogue being written
+    RunControl* control = nullptr;  // the window's, when it started the run
+    RunProgress where;              // what progress() last reported
     // Suppliers whose import brought the flags of all their rows up to date.
     std::vector<std::int64_t> refreshedSuppliers;
 

@@ -45,7 +45,7 @@ protected:
     // The document with the date of its third line replaced by "DATE".
     Lines write() {
         WriteCatalogue(ctx());
-        Lines lines = ctx().document;
+        Lines lines = ctx().document.lines();
         static const std::regex date("^<yml_catalog date=\"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\">$");
         if (lines.size() > 2) {
             EXPECT_TRUE(std::regex_match(lines[2], date)) << lines[2];
@@ -342,10 +342,10 @@ TEST_F(OfferBlockTest, SavedCatalogueIsWellFormed) {
     WriteCatalogue(ctx());
     const std::string path = m_folder + "YML_for_import.xml";
     test::writeFile(path, "previous");
+    std::string expected;
+    for (const auto& line : ctx().document.lines()) expected += line + "\r\n";
     SaveCatalogue(ctx().document, path);
 
-    std::string expected;
-    for (const auto& line : ctx().document) expected += line + "\r\n";
     EXPECT_EQ(test::readFile(path), expected);
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
         EXPECT_EQ(entry.path().filename().string().find("YML_for_import.xml."), std::string::npos)
@@ -356,8 +356,18 @@ TEST_F(OfferBlockTest, SavedCatalogueIsWellFormed) {
 }
 
 TEST_F(CatalogueWriterTest, SaveIntoAMissingFolderFailsAndLeavesNothing) {
-    EXPECT_THROW(SaveCatalogue({"x"}, m_folder + "missing/YML_for_import.xml"), std::runtime_error);
+    {
+        base::DocumentFile document;
+        EXPECT_THROW(document.begin(m_folder + "missing/"), std::runtime_error);
+        document.begin(m_folder);
+        document.add("x");
+        EXPECT_THROW(SaveCatalogue(document, m_folder + "missing/YML_for_import.xml"),
+                     std::runtime_error);
+    }
     EXPECT_FALSE(std::filesystem::exists(m_folder + "missing"));
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+        EXPECT_EQ(entry.path().filename().string().find("YML_for_import.xml"), std::string::npos)
+            << "left behind: " << entry.path();
 }
 
 // The one pass that escapes and drops must write what XmlEscape writes for any
