@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 #include <utility>
 
 #include "base/TextRoutines.h"
@@ -460,16 +461,33 @@ void SupplierRows::switchOffUnseen(db::WriteBatch& batch) {
 }
 
 void SwitchOffUnrefreshed(RunContext& ctx) {
+    const std::unordered_set<std::int64_t> refreshed(ctx.refreshedSuppliers.begin(),
+                                                     ctx.refreshedSuppliers.end());
     for (const char* table : {"product", "parameter", "picture", "productgroup"}) {
-        db::Sql s("UPDATE ");
-        s << table
-          << " SET en=0 WHERE en IS NOT 0 AND (supplier_id IS NULL OR supplier_id NOT IN (";
-        for (std::size_t i = 0; i < ctx.refreshedSuppliers.size(); ++i) {
-            if (i) s << ", ";
-            s.integer(ctx.refreshedSuppliers[i]);
+        // The suppliers a table holds rows of come from its index alone, and
+        // each one's rows are then reached through it: no walk over every row.
+        std::vector<std::int64_t> stale;
+        bool unowned = false;
+        db::Sql distinct("SELECT DISTINCT supplier_id FROM ");
+        distinct << table;
+        for (ctx.writing.exec(std::move(distinct)); !ctx.writing.eof(); ctx.writing.next()) {
+            if (ctx.writing.fieldIsNull(0))
+                unowned = true;
+            else if (!refreshed.contains(ctx.writing.fieldInt(0)))
+                stale.push_back(ctx.writing.fieldInt(0));
         }
-        s << "))";
-        ctx.writing.exec(std::move(s));
+        ctx.writing.close();
+        for (const std::int64_t supplier : stale) {
+            db::Sql s("UPDATE ");
+            s << table << " SET en=0 WHERE supplier_id=";
+            s.integer(supplier) << " AND en IS NOT 0";
+            ctx.writing.exec(std::move(s));
+        }
+        if (unowned) {
+            db::Sql s("UPDATE ");
+            s << table << " SET en=0 WHERE supplier_id IS NULL AND en IS NOT 0";
+            ctx.writing.exec(std::move(s));
+        }
     }
 }
 
