@@ -181,6 +181,19 @@ void SupplierRows::readProducts() {
     m_query.close();
 }
 
+SupplierRows::KeyRows& SupplierRows::rowsAtRead() {
+    // The rows of a product come one after another in the index the reads
+    // walk: most rows need no lookup at all.
+    const std::int64_t number = m_query.fieldInt(1);
+    const bool hasCode = m_query.fieldType(2) == FieldType::text;
+    if (m_lastRead && m_lastRead->number == number && m_lastRead->code.has_value() == hasCode &&
+        (!hasCode || *m_lastRead->code == m_query.fieldView(2)))
+        return *m_lastReadRows;
+    m_lastRead = StoredKey{number, codeAt(m_query, 2)};
+    m_lastReadRows = &rowsOf(m_lastRead->number, m_lastRead->code);
+    return *m_lastReadRows;
+}
+
 void SupplierRows::readParameters() {
     db::Sql s(
         "SELECT id, supplier_prod_id, supplier_prod_id_code, en, name, value, unit FROM parameter "
@@ -193,8 +206,7 @@ void SupplierRows::readParameters() {
             m_unkeyed.push_back({"parameter", row});
             continue;
         }
-        rowsOf(m_query.fieldInt(1), codeAt(m_query, 2))
-            .parameters.push_back({intern(m_query.fieldView(4)), row});
+        rowsAtRead().parameters.push_back({intern(m_query.fieldView(4)), row});
     }
     m_query.close();
     sortByIdIn(m_keys, &KeyRows::parameters);
@@ -211,8 +223,7 @@ void SupplierRows::readPictures() {
             m_unkeyed.push_back({"picture", row});
             continue;
         }
-        rowsOf(m_query.fieldInt(1), codeAt(m_query, 2))
-            .pictures.push_back({m_query.fieldText(4), row});
+        rowsAtRead().pictures.push_back({m_query.fieldText(4), row});
     }
     m_query.close();
     sortByIdIn(m_keys, &KeyRows::pictures);

@@ -89,6 +89,8 @@ private:
     void readGroups();
 
     KeyRows& rowsOf(std::int64_t number, std::optional<std::string> code);
+    // The rows of the key in columns 1 and 2 of the row being read.
+    KeyRows& rowsAtRead();
     // The rows a lookup by key meets, in the order it meets them.
     const std::vector<KeyRows*>& candidates(const ProductKey& key);
     const std::vector<KeyRows*>& byNumber(std::int64_t number);
@@ -113,6 +115,8 @@ private:
     // follow it, and ask for the same key.
     std::optional<StoredKey> m_foundKey;
     std::vector<KeyRows*> m_found;
+    std::optional<StoredKey> m_lastRead;  // rowsAtRead()'s last key and rows
+    KeyRows* m_lastReadRows = nullptr;
     std::unordered_map<std::int64_t, Row> m_groups;
     std::vector<Unkeyed> m_unkeyed;  // rows no lookup finds, switched off with the rest
     std::deque<std::string> m_names;
