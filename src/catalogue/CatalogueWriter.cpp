@@ -30,6 +30,20 @@ constexpr const char* kOffersSql =
     "grp.supplier_id=prod.supplier_id), stock_status, supplier_prod_id_code FROM product AS prod "
     "WHERE en=1";
 
+// The pictures and parameters of every enabled product, in the order of the
+// products and, within one, in the order they were first stored: walked in
+// step with the offers, one statement each instead of two per offer.
+constexpr const char* kPicturesSql =
+    "SELECT prod.id, pic.link FROM product AS prod JOIN picture AS pic ON "
+    "pic.supplier_id=prod.supplier_id AND pic.supplier_prod_id=prod.supplier_prod_id AND "
+    "pic.supplier_prod_id_code=ifnull(prod.supplier_prod_id_code, '') WHERE prod.en=1 AND "
+    "pic.en=1 ORDER BY prod.id, pic.id";
+constexpr const char* kParametersSql =
+    "SELECT prod.id, par.name, par.value, par.unit FROM product AS prod JOIN parameter AS par ON "
+    "par.supplier_id=prod.supplier_id AND par.supplier_prod_id=prod.supplier_prod_id AND "
+    "par.supplier_prod_id_code=ifnull(prod.supplier_prod_id_code, '') WHERE prod.en=1 AND "
+    "par.en=1 ORDER BY prod.id, par.id";
+
 // The first few unfit offers of a supplier named in the log, to find them by.
 constexpr std::size_t kUnfitExamples = 5;
 
@@ -158,6 +172,8 @@ public:
     void offers() {
         add("        <offers>");
         db::Query& q = m_ctx.reading;
+        m_pictures.exec(kPicturesSql);
+        m_parameters.exec(kParametersSql);
         for (q.exec(kOffersSql); !q.eof(); q.next()) {
             Offer offer;
             offer.id = q.fieldInt(0);
@@ -196,7 +212,8 @@ public:
             writeOffer(offer);
         }
         q.close();
-        m_ctx.writing.close();
+        m_pictures.close();
+        m_parameters.close();
         add("        </offers>");
     }
 
@@ -292,23 +309,22 @@ private:
         addElement("                <currencyId>", currency.empty() ? m_shopCurrency : currency,
                    "</currencyId>");
 
-        db::Query& w = m_ctx.writing;
-        for (w.exec(productSelect("SELECT link FROM picture", offer)); !w.eof(); w.next())
-            addElement("                <picture>", w.fieldText(0), "</picture>");
+        for (reachOffer(m_pictures, offer.id); atOffer(m_pictures, offer.id); m_pictures.next())
+            addElement("                <picture>", m_pictures.fieldView(1), "</picture>");
 
         addElement("                <vendor>", offer.vendor, "</vendor>");
         addElement("                <vendorCode>", offer.vendorCode, "</vendorCode>");
 
-        for (w.exec(productSelect("SELECT name, value, unit FROM parameter", offer)); !w.eof();
-             w.next()) {
-            const std::string name = w.fieldText(0);
+        db::Query& w = m_parameters;
+        for (reachOffer(w, offer.id); atOffer(w, offer.id); w.next()) {
+            const std::string_view name = w.fieldView(1);
             if (name.empty()) continue;
             m_line.assign("                <param name=\"");
             AppendXmlEscaped(m_line, name);
             m_line += "\" unit=\"";
-            AppendXmlEscaped(m_line, w.fieldText(2));
+            AppendXmlEscaped(m_line, w.fieldView(3));
             m_line += "\">";
-            AppendXmlEscaped(m_line, w.fieldText(1));
+            AppendXmlEscaped(m_line, w.fieldView(2));
             m_line += "</param>";
             flush();
         }
@@ -320,16 +336,13 @@ private:
         add("            </offer>");
     }
 
-    // The rows of one product: its supplier, number and code.
-    static db::Sql productSelect(std::string_view head, const Offer& offer) {
-        db::Sql sql(head);
-        sql << " WHERE en=1 AND supplier_id=";
-        sql.integer(offer.supplierId);
-        sql << " AND supplier_prod_id=";
-        sql.integer(offer.supplierProdId);
-        sql << " AND supplier_prod_id_code=";
-        sql.quoted(offer.code);
-        return sql;
+    // Moves rows, whose first column is a product's id, past the products
+    // before the offer (those not published).
+    static void reachOffer(db::Query& rows, std::int64_t offerId) {
+        while (!rows.eof() && rows.fieldInt(0) < offerId) rows.next();
+    }
+    static bool atOffer(const db::Query& rows, std::int64_t offerId) {
+        return !rows.eof() && rows.fieldInt(0) == offerId;
     }
 
     void add(std::string_view line) { m_document.add(line); }
@@ -352,6 +365,8 @@ private:
 
     import::RunContext& m_ctx;
     base::DocumentFile& m_document;
+    db::Query m_pictures{m_ctx.connection, m_ctx.trace};
+    db::Query m_parameters{m_ctx.connection, m_ctx.trace};
     std::string m_line;
     std::string m_shopCurrency;
     std::string m_priceText;

@@ -313,7 +313,6 @@ TEST_F(OfferBlockTest, WritesEveryLineEscapedAndClean) {
             "            </offer>",
         }));
 
-    const std::string code = " AND supplier_prod_id_code='O''Neil'";
     Lines expectedLog = {
         " Формируем xml",
         // The suppliers' names, for the count of each one's unpublished offers.
@@ -321,6 +320,15 @@ TEST_F(OfferBlockTest, WritesEveryLineEscapedAndClean) {
         " SQL: SELECT DISTINCT currency FROM product WHERE en=1",
         " SQL: SELECT id, parent_id, name FROM category AS cat WHERE en=1 AND parent_id IN (0)",
         " SQL: SELECT id, parent_id, name FROM category AS cat WHERE en=1 AND parent_id IN (3)",
+        // Every offer's pictures and parameters, walked in step with the offers.
+        " SQL: SELECT prod.id, pic.link FROM product AS prod JOIN picture AS pic ON "
+        "pic.supplier_id=prod.supplier_id AND pic.supplier_prod_id=prod.supplier_prod_id AND "
+        "pic.supplier_prod_id_code=ifnull(prod.supplier_prod_id_code, '') WHERE prod.en=1 AND "
+        "pic.en=1 ORDER BY prod.id, pic.id",
+        " SQL: SELECT prod.id, par.name, par.value, par.unit FROM product AS prod JOIN parameter "
+        "AS par ON par.supplier_id=prod.supplier_id AND par.supplier_prod_id=prod.supplier_prod_id "
+        "AND par.supplier_prod_id_code=ifnull(prod.supplier_prod_id_code, '') WHERE prod.en=1 AND "
+        "par.en=1 ORDER BY prod.id, par.id",
         " SQL: SELECT id, supplier_id, supplier_category_id, supplier_prod_id, name, vendor, "
         "vendor_code, description, currency, price, oldprice, vendor_price, qnt, (SELECT id FROM "
         "category AS cat WHERE cat.supplier_cat_id=prod.supplier_category_id AND "
@@ -329,11 +337,6 @@ TEST_F(OfferBlockTest, WritesEveryLineEscapedAndClean) {
         "stock_status, supplier_prod_id_code FROM product AS prod WHERE en=1",
         " ProductQnt: 3",
         " ProductQnt: 3",
-        " SQL: SELECT link FROM picture WHERE en=1 AND supplier_id=2 AND supplier_prod_id=77" +
-            code,
-        " SQL: SELECT name, value, unit FROM parameter WHERE en=1 AND supplier_id=2 AND "
-        "supplier_prod_id=77" +
-            code,
     };
     EXPECT_EQ(logTexts(), expectedLog);
 }

@@ -236,7 +236,8 @@ TEST(DatabaseTest, AStoppedBatchCommitsWhatItHoldsAndWritesNoMore) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-// Every lookup an importer or the writer makes once per row must use an index.
+// Every lookup an importer or the writer makes once per row or supplier must
+// use an index, and none may sort.
 TEST(DatabaseTest, PerRowLookupsUseIndexes) {
     DbFixture f;
     struct Case {
@@ -248,26 +249,39 @@ TEST(DatabaseTest, PerRowLookupsUseIndexes) {
         {"SELECT supplier_parent_cat_id, margin FROM category WHERE supplier_id=1 AND "
          "supplier_cat_id=2",
          0},
-        {"SELECT id FROM productgroup WHERE supplier_id=1 AND supplier_group_id=2", 0},
-        {"SELECT id FROM product WHERE supplier_id=1 AND supplier_prod_id=2 AND "
-         "supplier_prod_id_code='a'",
+        // An import's reads of its supplier's rows, and its switching off.
+        {"SELECT id, supplier_prod_id, supplier_prod_id_code, en, supplier_category_id, "
+         "supplier_group_id, name, vendor, vendor_code, description, currency, price, oldprice, "
+         "vendor_price, qnt, stock_status FROM product WHERE supplier_id=1",
          0},
-        {"SELECT id FROM product WHERE supplier_id=1 AND supplier_prod_id=2", 0},
-        {"SELECT id FROM parameter WHERE supplier_id=1 AND supplier_prod_id=2 AND "
-         "supplier_prod_id_code='a' AND name='n'",
+        {"SELECT id, supplier_prod_id, supplier_prod_id_code, en, name, value, unit FROM "
+         "parameter WHERE supplier_id=1",
          0},
-        {"SELECT id FROM parameter WHERE supplier_id=1 AND supplier_prod_id=2 AND name='n'", 0},
+        {"SELECT id, supplier_prod_id, supplier_prod_id_code, en, link FROM picture WHERE "
+         "supplier_id=1",
+         0},
+        {"SELECT id, supplier_group_id, en FROM productgroup WHERE supplier_id=1", 0},
+        {"UPDATE parameter SET en=0 WHERE id=3", 0},
+        {"UPDATE picture SET en=0 WHERE supplier_id=1", 0},
+        {"UPDATE product SET en=0 WHERE supplier_id=1 AND en IS NOT 0", 0},
+        {"SELECT DISTINCT supplier_id FROM parameter", 1},
+        // The workbook import's pictures.
+        {"SELECT id FROM picture WHERE supplier_id=1 AND supplier_prod_id=2 AND link LIKE '%l%'",
+         0},
         {"SELECT id FROM picture WHERE supplier_id=1 AND supplier_prod_id=2 AND "
          "supplier_prod_id_code='a' AND link='l'",
          0},
-        {"SELECT id FROM picture WHERE supplier_id=1 AND supplier_prod_id=2 AND link LIKE '%l%'",
-         0},
-        {"SELECT link FROM picture WHERE en=1 AND supplier_id=1 AND supplier_prod_id=2 AND "
-         "supplier_prod_id_code='a'",
-         0},
-        {"SELECT name, value FROM parameter WHERE en=1 AND supplier_id=1 AND supplier_prod_id=2 "
-         "AND supplier_prod_id_code='a'",
-         0},
+        // The writer's pictures and parameters, walked with the offers.
+        {"SELECT prod.id, pic.link FROM product AS prod JOIN picture AS pic ON "
+         "pic.supplier_id=prod.supplier_id AND pic.supplier_prod_id=prod.supplier_prod_id AND "
+         "pic.supplier_prod_id_code=ifnull(prod.supplier_prod_id_code, '') WHERE prod.en=1 AND "
+         "pic.en=1 ORDER BY prod.id, pic.id",
+         1},
+        {"SELECT prod.id, par.name, par.value, par.unit FROM product AS prod JOIN parameter AS par "
+         "ON par.supplier_id=prod.supplier_id AND par.supplier_prod_id=prod.supplier_prod_id AND "
+         "par.supplier_prod_id_code=ifnull(prod.supplier_prod_id_code, '') WHERE prod.en=1 AND "
+         "par.en=1 ORDER BY prod.id, par.id",
+         1},
         {"SELECT id, parent_id, name FROM category AS cat WHERE en=1 AND parent_id IN (0, 4)", 0},
         {"SELECT id, parent_id FROM category WHERE id IN (3, 4)", 0},
         {"UPDATE category SET en=1 WHERE id=3", 0},
@@ -301,6 +315,8 @@ TEST(DatabaseTest, PerRowLookupsUseIndexes) {
             const std::string detail = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
             details += detail + "; ";
             if (detail.rfind("SCAN ", 0) == 0) ++scans;
+            // A sort of every row would cost the time the walks save.
+            EXPECT_EQ(detail.find("TEMP B-TREE"), std::string::npos) << sql;
         }
         sqlite3_finalize(stmt);
         EXPECT_LE(scans, tableWalks) << sql << "\n  plan: " << details;
