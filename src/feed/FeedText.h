@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "feed/FeedDecoder.h"
+
 namespace tarnwell::feed {
 
 // How a feed is decoded, by what the feed says of itself first: a byte-order
@@ -13,12 +15,12 @@ namespace tarnwell::feed {
 // encoding named in the XML declaration ("windows-1251", "cp1251", "utf-8",
 // in any letter case); only a feed that names none follows the supplier's
 // setting, utf == 1 for UTF-8 and any other value for Windows-1251.
-enum class FeedEncoding { Cp1251, Utf8, Utf16Le, Utf16Be };
-struct FeedEncodingChoice {
-    FeedEncoding encoding;
-    std::size_t bomSize;  // bytes of the byte-order mark to skip
-};
 FeedEncodingChoice ChooseFeedEncoding(std::string_view bytes, std::int64_t utf);
+
+// A decoder that has surveyed the feed at path, ready to decode it from its
+// first byte. A file that cannot be read throws std::runtime_error naming the
+// path.
+FeedDecoder SurveyFeedFile(const std::string& path, std::int64_t utf);
 
 // The feed at path as working text, decoded as ChooseFeedEncoding says. A feed
 // to be read as UTF-8 that is not valid UTF-8 is read as Windows-1251 instead,
