@@ -16,8 +16,9 @@ bool endsName(char c) {
     return isBlank(c) || c == '>' || c == '/';
 }
 
-// The next "<" + name that is a whole start tag name, from pos.
-std::size_t findStart(std::string_view text, std::string_view name, std::size_t pos) {
+}  // namespace
+
+std::size_t FindStartTag(std::string_view text, std::string_view name, std::size_t pos) {
     for (;;) {
         pos = text.find('<', pos);
         if (pos == npos) return npos;
@@ -28,8 +29,6 @@ std::size_t findStart(std::string_view text, std::string_view name, std::size_t 
         ++pos;
     }
 }
-
-}  // namespace
 
 std::optional<TagSpan> FindEndTag(std::string_view text, std::string_view name) {
     std::string mark("</");
@@ -60,13 +59,13 @@ std::size_t StartTagEnd(std::string_view text) {
 }
 
 std::optional<ListElement> NextListElement(std::string_view& block, std::string_view name) {
-    const std::size_t start = findStart(block, name, 0);
+    const std::size_t start = FindStartTag(block, name);
     if (start == npos) {
         block = {};
         return std::nullopt;
     }
     const std::size_t bodyStart = start + 1 + name.size();
-    const std::size_t next = findStart(block, name, bodyStart);
+    const std::size_t next = FindStartTag(block, name, bodyStart);
     const std::string_view body = block.substr(bodyStart, next == npos ? npos : next - bodyStart);
 
     ListElement element;

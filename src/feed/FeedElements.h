@@ -21,6 +21,11 @@ struct TagSpan {
 // The first end tag of element name in text.
 std::optional<TagSpan> FindEndTag(std::string_view text, std::string_view name);
 
+// Where the next start tag of element name begins in text at or after pos:
+// "<" + name followed by a blank, ">", "/" or the end of text (where the tag
+// may have been cut short). npos without one.
+std::size_t FindStartTag(std::string_view text, std::string_view name, std::size_t pos = 0);
+
 // Where the start tag that text begins inside ends: the position of its ">"
 // outside quoted values (npos without one). text starts after "<" + name.
 std::size_t StartTagEnd(std::string_view text);
