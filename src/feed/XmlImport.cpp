@@ -11,6 +11,7 @@
 #include "db/Sql.h"
 #include "db/WriteBatch.h"
 #include "feed/FeedElements.h"
+#include "feed/FeedListReader.h"
 #include "feed/FeedText.h"
 #include "feed/XmlValue.h"
 #include "import/CategoryMarkups.h"
@@ -81,11 +82,20 @@ void importCategory(import::RunContext& ctx, std::int64_t supplierId, const List
                   [&](std::int64_t row) { detail(ctx, " CatID: ", row); });
 }
 
-void importCategories(import::RunContext& ctx, std::int64_t supplierId, std::string_view text,
+// The elements of a list in a whole working text, as FeedListReader reads
+// them from a feed file.
+auto listInText(std::string_view text, std::string_view list, std::string_view element) {
+    const std::string name(list);
+    std::string_view block = TextBefore(TextAfter(text, "<" + name + ">"), "</" + name + ">");
+    return [block, element]() mutable { return NextListElement(block, element); };
+}
+
+// nextCategory() gives the categories one after the other.
+template <typename NextElement>
+void importCategories(import::RunContext& ctx, std::int64_t supplierId, NextElement nextCategory,
                       import::SupplierErrors& errors) {
-    std::string_view block = TextBefore(TextAfter(text, "<categories>"), "</categories>");
     db::WriteBatch batch(ctx.connection);
-    while (const auto category = NextListElement(block, "category")) {
+    while (const auto category = nextCategory()) {
         ctx.writing.close();
         batch.step();
         try {
@@ -274,14 +284,15 @@ void importOffer(import::RunContext& ctx, import::CategoryMarkups& markups,
     for (const std::string& link : pictures) rows.storePicture(key, link);
 }
 
+// nextOffer() gives the offers one after the other.
+template <typename NextElement>
 void importOffers(import::RunContext& ctx, std::int64_t supplierId, const std::string& supplierRule,
-                  std::string_view text, import::SupplierErrors& errors) {
-    std::string_view block = TextBefore(TextAfter(text, "<offers>"), "</offers>");
+                  NextElement nextOffer, import::SupplierErrors& errors) {
     db::WriteBatch batch(ctx.connection);
     import::CategoryMarkups markups(ctx.writing, supplierId, false);
     import::SupplierRows rows(ctx.writing, supplierId, true);
     std::int64_t read = 0;
-    while (const auto offer = NextListElement(block, "offer")) {
+    while (const auto offer = nextOffer()) {
         if (++read % 200 == 0) ctx.offersRead(read);
         ctx.writing.close();
         batch.step();
@@ -309,14 +320,14 @@ struct XmlSupplier {
 void ImportXmlCategories(import::RunContext& ctx, std::int64_t supplierId,
                          const std::string& supplierName, std::string_view text) {
     import::SupplierErrors errors(ctx, supplierName);
-    importCategories(ctx, supplierId, text, errors);
+    importCategories(ctx, supplierId, listInText(text, "categories", "category"), errors);
 }
 
 void ImportXmlOffers(import::RunContext& ctx, std::int64_t supplierId,
                      const std::string& supplierName, const std::string& supplierRule,
                      std::string_view text) {
     import::SupplierErrors errors(ctx, supplierName);
-    importOffers(ctx, supplierId, supplierRule, text, errors);
+    importOffers(ctx, supplierId, supplierRule, listInText(text, "offers", "offer"), errors);
 }
 
 void ImportXmlFeeds(import::RunContext& ctx) {
@@ -340,14 +351,22 @@ void ImportXmlFeeds(import::RunContext& ctx) {
         ctx.trace.phase("Поставщик: " + supplier.name);
         import::SupplierErrors errors(ctx, supplier.name);
         try {
-            std::string warning;
-            const std::string text =
-                LoadFeedText(ctx.feedPath(supplier.id), supplier.utf, &warning);
-            if (!warning.empty())
+            // The feed is read as a stream, once for its categories (which the
+            // offers' markups look up) and once more for its offers, so a feed
+            // of any size is never held whole.
+            const std::string path = ctx.feedPath(supplier.id);
+            const FeedDecoder decoder = SurveyFeedFile(path, supplier.utf);
+            if (const std::string warning = decoder.warning(); !warning.empty())
                 ctx.trace.phase("Внимание. Поставщик: " + supplier.name + ": " + warning);
             detail(ctx, " SupplierNeedUTF: ", supplier.utf);
-            importCategories(ctx, supplier.id, text, errors);
-            importOffers(ctx, supplier.id, supplier.rule, text, errors);
+            {
+                FeedListReader categories(path, decoder, "categories", "category");
+                const auto nextCategory = [&] { return categories.next(); };
+                importCategories(ctx, supplier.id, nextCategory, errors);
+            }
+            FeedListReader offers(path, decoder, "offers", "offer");
+            const auto nextOffer = [&] { return offers.next(); };
+            importOffers(ctx, supplier.id, supplier.rule, nextOffer, errors);
         } catch (const std::exception& e) {
             errors.supplier(e);
         }
