@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace tarnwell::run {
@@ -96,6 +97,50 @@ std::string FeedDefect(std::string_view bytes) {
     return check(bytes);
 }
 
+namespace {
+
+// A feed bigger than this is judged by its first and last bytes when they
+// tell enough: a daily feed of a million offers is not read into memory
+// twice over for a check.
+constexpr std::size_t kReadWhole = std::size_t{4} << 20;
+constexpr std::size_t kHead = std::size_t{64} << 10;
+constexpr std::size_t kTail = std::size_t{2} << 20;
+
+std::string readAt(std::ifstream& file, const std::string& path, std::size_t from,
+                   std::size_t size) {
+    std::string bytes(size, '\0');
+    file.seekg(static_cast<std::streamoff>(from));
+    file.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (!file) throw std::runtime_error("Cannot read file \"" + path + "\"");
+    return bytes;
+}
+
+// FeedDefect's verdict from the head and the tail of a big feed, or nothing
+// when they do not settle it (the whole text must be read then). The last
+// "<offer" or "<categories" and the end tag after it are in the tail of any
+// whole feed; the root's start tag is in its head.
+std::optional<std::string> defectByEnds(std::string_view head, std::string_view tail) {
+    if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) return std::nullopt;
+    if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+    // A tag cut by the head's end is no tag.
+    head = head.substr(0, head.size() > 64 ? head.size() - 64 : 0);
+    if (std::all_of(head.begin(), head.end(), isBlank)) return std::nullopt;
+    if (lastTag(head, "<yml_catalog") == npos) return std::nullopt;
+    const std::size_t offer = lastTag(tail, "<offer");
+    const std::size_t categories = lastTag(tail, "<categories");
+    if (offer == npos && categories == npos) return std::nullopt;
+    const std::size_t end = lastEndTag(tail, "yml_catalog");
+    const std::size_t content = offer != npos ? offer : categories;
+    const std::size_t last = categories == npos ? content : std::max(content, categories);
+    if (end == npos || end < last) {
+        return std::string("Неполный файл: нет </yml_catalog> после последнего ") +
+               (offer != npos && offer == last ? "предложения <offer>" : "блока <categories>");
+    }
+    return std::string();
+}
+
+}  // namespace
+
 std::string FeedFileDefect(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -103,11 +148,13 @@ std::string FeedFileDefect(const std::string& path) {
         throw std::runtime_error("Cannot open file \"" + path + "\": " + std::strerror(error));
     }
     file.seekg(0, std::ios::end);
-    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
-    file.seekg(0);
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) throw std::runtime_error("Cannot read file \"" + path + "\"");
-    return FeedDefect(bytes);
+    const auto size = static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0));
+    if (size > kReadWhole) {
+        const std::string head = readAt(file, path, 0, kHead);
+        const std::string tail = readAt(file, path, size - kTail, kTail);
+        if (const auto defect = defectByEnds(head, tail)) return *defect;
+    }
+    return FeedDefect(readAt(file, path, 0, size));
 }
 
 }  // namespace tarnwell::run

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 namespace tarnwell::run {
 namespace {
 
@@ -67,6 +69,53 @@ TEST(FeedCheckTest, TellsAWholeFeedFromACutOrForeignBody) {
         {"UTF-16 cut", utf16le("<yml_catalog><offer id=\"1\">"), cut},
     };
     for (const Case& c : cases) EXPECT_EQ(FeedDefect(c.bytes), c.defect) << c.what;
+}
+
+}  // namespace
+}  // namespace tarnwell::run
+
+namespace tarnwell::run {
+namespace {
+
+// A big feed is judged by its head and tail where they settle it; the verdict
+// is always the one the whole text gives.
+TEST(FeedCheckTest, ABigFileGetsTheVerdictOfItsWholeText) {
+    const std::string offers = [] {
+        std::string text;
+        while (text.size() < (std::size_t{5} << 20))
+            text += "<offer id=\"1\"><name>Товар</name><price>10</price></offer>\r\n";
+        return text;
+    }();
+    const std::string head = "<?xml version=\"1.0\"?><yml_catalog><shop><categories/><offers>";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string defect;
+    };
+    const std::vector<Case> cases = {
+        {"whole", head + offers + "</offers></shop></yml_catalog>", ""},
+        {"cut", head + offers,
+         "Неполный файл: нет </yml_catalog> после последнего предложения <offer>"},
+        {"blank head", std::string(100000, ' ') + head + offers + "</offers></shop></yml_catalog>",
+         ""},
+        {"shop root", "<shop><offers>" + offers + "</offers></shop>", ""},
+        {"categories last",
+         head + offers + "</offers><categories>" + std::string(3 << 20, ' ') +
+             "</categories></shop>",
+         "Неполный файл: нет </yml_catalog> после последнего блока <categories>"},
+        {"categories after the offers",
+         head + offers + "</offers><categories><category id=\"1\">К</category></categories>",
+         "Неполный файл: нет </yml_catalog> после последнего блока <categories>"},
+        {"no offers near the end",
+         head + offers + "</offers>" + std::string(3 << 20, ' ') + "</shop></yml_catalog>", ""},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.path() / "feed.xml";
+        test::writeFile(path, c.text);
+        EXPECT_EQ(FeedDefect(c.text), c.defect) << c.what;
+        EXPECT_EQ(FeedFileDefect(path), c.defect) << c.what;
+    }
 }
 
 }  // namespace
