@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "base/Encoding.h"
 
@@ -238,11 +239,24 @@ void FeedDecoder::decodeCp1251(std::string_view bytes, std::string& out) {
             i = end;
             continue;
         }
-        const auto b = static_cast<unsigned char>(bytes[i++]);
-        if (b >= 0x80)
-            putText(out, high[b - 0x80]);
-        else
-            putBreakOrControl(out, static_cast<char>(b));
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            putBreakOrControl(out, bytes[i++]);
+            continue;
+        }
+        // A word of letters at a time: most of a Russian feed's text.
+        std::size_t run = i;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) >= 0x80) ++run;
+        const std::size_t at = out.size();
+        out.resize(at + 3 * (run - i));
+        char* to = out.data() + at;
+        for (; i < run; ++i) {
+            const std::string& letter = high[static_cast<unsigned char>(bytes[i]) - 0x80];
+            std::memcpy(to, letter.data(), letter.size());
+            to += letter.size();
+        }
+        out.resize(static_cast<std::size_t>(to - out.data()));
+        m_afterCr = false;
+        m_lineOpen = true;
     }
 }
 
