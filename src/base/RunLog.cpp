@@ -13,13 +13,22 @@ std::string LogTimestamp() {
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
     const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d %02d:%02d:%02d.%03d", local.tm_mday,
-                  local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(millis));
-    return buffer;
+    // A run logs a line per offer: the local time is worked out once a second.
+    thread_local std::time_t lastSeconds = -1;
+    thread_local char lastSecond[64];
+    if (seconds != lastSeconds) {
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        std::snprintf(lastSecond, sizeof lastSecond, "%02d.%02d.%04d %02d:%02d:%02d", local.tm_mday,
+                      local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min,
+                      local.tm_sec);
+        lastSeconds = seconds;
+    }
+    std::string stamp(lastSecond);
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(millis));
+    stamp += fraction;
+    return stamp;
 }
 
 void RunLog::AppendLog(std::string_view text) {
