@@ -36,28 +36,44 @@ FeedListReader::FeedListReader(const std::string& path, const FeedDecoder& surve
 std::optional<ListElement> FeedListReader::next() {
     if (m_stage == Stage::Seeking) findBlock();
     if (m_stage == Stage::Done) return std::nullopt;
-    dropRead();
+    const std::size_t nameEnd = m_element.size() + 1;
     for (;;) {
-        if (m_blockEnd != npos || m_ended) {
-            // The rest of the block is in the window: it is cut as a whole.
-            const std::size_t end = m_blockEnd != npos ? m_blockEnd : m_text.size();
-            return cut(std::string_view(m_text).substr(m_cursor, end - m_cursor));
+        dropRead();
+        const bool wholeBlock = m_blockEnd != npos || m_ended;
+        // Without the block's end in the window, only the text before m_scan
+        // is known to lie before it.
+        const std::size_t end = m_blockEnd != npos ? m_blockEnd
+                                : wholeBlock       ? m_text.size()
+                                                   : m_scan;
+        const std::string_view known = std::string_view(m_text).substr(m_cursor, end - m_cursor);
+        std::string_view rest = known;
+        auto element = NextListElement(rest, m_element);
+        const std::size_t used =
+            rest.empty() ? known.size() : static_cast<std::size_t>(rest.data() - known.data());
+        if (wholeBlock) {
+            if (!element) {
+                m_stage = Stage::Done;
+                m_text.clear();
+                m_text.shrink_to_fit();
+                return std::nullopt;
+            }
+            m_cursor += used;
+            return element;
         }
-        // The window's text before m_scan is known to come before the
-        // block's end. An element's extent depends only on the text up to the
-        // next element's start (with the character that confirms its name),
-        // so once that lies there, the element is cut as from the whole text.
-        std::string_view known = std::string_view(m_text).substr(m_cursor, m_scan - m_cursor);
-        const std::size_t nameEnd = m_element.size() + 1;
-        const std::size_t start = FindStartTag(known, m_element);
-        if (start == npos) {
-            // Nothing begins here but, perhaps, a start tag cut by the window.
+        // What is cut from the known text is what the whole text gives once
+        // all the element depends on is known. A closed one depends on the
+        // text up to its end tag: a later start tag cannot come before it. An
+        // open one runs to the next element's start, which counts only once
+        // the character after its name is known to confirm it.
+        if (!element) {
+            // A start tag cut by the window may begin in the last characters.
             if (known.size() > nameEnd) m_cursor += known.size() - nameEnd;
+        } else if (element->closed || used + nameEnd < known.size()) {
+            m_cursor += used;
+            return element;
         } else {
-            m_cursor += start;
-            known.remove_prefix(start);
-            const std::size_t following = FindStartTag(known, m_element, nameEnd);
-            if (following != npos && following + nameEnd < known.size()) return cut(known);
+            // The element begins here: the text before it is no longer needed.
+            m_cursor += static_cast<std::size_t>(element->whole.data() - known.data()) - nameEnd;
         }
         // Growing the window by what it holds unread keeps the searches above
         // linear in an element's size, however small the pieces.
@@ -146,20 +162,6 @@ void FeedListReader::dropRead() {
     m_scan = m_scan > m_cursor ? m_scan - m_cursor : 0;
     if (m_blockEnd != npos) m_blockEnd -= m_cursor;
     m_cursor = 0;
-}
-
-std::optional<ListElement> FeedListReader::cut(std::string_view block) {
-    const char* begin = block.data();
-    const std::size_t size = block.size();
-    auto element = NextListElement(block, m_element);
-    if (!element) {
-        m_stage = Stage::Done;
-        m_text.clear();
-        m_text.shrink_to_fit();
-        return std::nullopt;
-    }
-    m_cursor += block.empty() ? size : static_cast<std::size_t>(block.data() - begin);
-    return element;
 }
 
 }  // namespace tarnwell::feed

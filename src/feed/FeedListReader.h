@@ -40,7 +40,6 @@ private:
     void readMore(std::size_t atLeast);
     void restart();
     void dropRead();
-    std::optional<ListElement> cut(std::string_view block);
 
     FeedFile m_file;
     FeedDecoder m_surveyed;
