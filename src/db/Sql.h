@@ -15,7 +15,11 @@ namespace tarnwell::db {
 class Sql {
 public:
     Sql() = default;
-    Sql(std::string_view text) { m_pattern.append(text); }         // NOLINT: plain text converts
+    // Room for the rest of an importer's statement, composed piece by piece.
+    Sql(std::string_view text) {  // NOLINT: plain text converts
+        m_pattern.reserve(text.size() + 160);
+        m_pattern.append(text);
+    }
     Sql(const char* text) : Sql(std::string_view(text)) {}         // NOLINT
     Sql(const std::string& text) : Sql(std::string_view(text)) {}  // NOLINT
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 #include "base/Encoding.h"
 
@@ -23,12 +24,24 @@ bool isPlain(char c) {
     return b < 0x80 && b != '\0' && b != '\r' && b != '\n';
 }
 
+// A character's UTF-8 (at most three bytes for Windows-1251), in four.
+struct Utf8Letter {
+    std::array<char, 4> bytes{};
+    std::size_t size = 0;
+};
+
 // The UTF-8 of every Windows-1251 byte from 0x80, from the one table there is.
-const std::array<std::string, 128>& cp1251High() {
-    static const std::array<std::string, 128> table = [] {
-        std::array<std::string, 128> letters;
-        for (std::size_t i = 0; i < letters.size(); ++i)
-            letters[i] = base::Cp1251ToUtf8(std::string(1, static_cast<char>(0x80 + i)));
+const std::array<Utf8Letter, 128>& cp1251High() {
+    static const std::array<Utf8Letter, 128> table = [] {
+        std::array<Utf8Letter, 128> letters;
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            const std::string utf8 =
+                base::Cp1251ToUtf8(std::string(1, static_cast<char>(0x80 + i)));
+            // Windows-1251 has nothing beyond the Basic Multilingual Plane.
+            if (utf8.size() > 3) throw std::logic_error("Windows-1251 letter beyond three bytes");
+            letters[i].size = utf8.size();
+            std::memcpy(letters[i].bytes.data(), utf8.data(), letters[i].size);
+        }
         return letters;
     }();
     return table;
@@ -247,12 +260,14 @@ void FeedDecoder::decodeCp1251(std::string_view bytes, std::string& out) {
         std::size_t run = i;
         while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) >= 0x80) ++run;
         const std::size_t at = out.size();
-        out.resize(at + 3 * (run - i));
+        // Every letter is copied as four bytes, of which the next one overwrites
+        // what is not its own.
+        out.resize(at + 3 * (run - i) + 1);
         char* to = out.data() + at;
         for (; i < run; ++i) {
-            const std::string& letter = high[static_cast<unsigned char>(bytes[i]) - 0x80];
-            std::memcpy(to, letter.data(), letter.size());
-            to += letter.size();
+            const Utf8Letter& letter = high[static_cast<unsigned char>(bytes[i]) - 0x80];
+            std::memcpy(to, letter.bytes.data(), 4);
+            to += letter.size;
         }
         out.resize(static_cast<std::size_t>(to - out.data()));
         m_afterCr = false;
