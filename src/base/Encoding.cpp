@@ -37,27 +37,14 @@ std::size_t sequenceAt(std::string_view s, std::size_t pos, std::size_t& bad) {
     const unsigned char lead = byte(pos);
     bad = 1;
     if (lead < 0x80) return 1;
-    std::size_t length;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;   // no overlong forms
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
+    const Utf8Lead rule = Utf8LeadOf(lead);
+    if (rule.continuations == 0) return 0;
+    const std::size_t length = static_cast<std::size_t>(rule.continuations) + 1;
     for (std::size_t k = 1; k < length; ++k) {
         if (pos + k >= s.size()) return 0;
         const unsigned char b = byte(pos + k);
-        const unsigned char lo = k == 1 ? low : 0x80;
-        const unsigned char hi = k == 1 ? high : 0xBF;
+        const unsigned char lo = k == 1 ? rule.low : 0x80;
+        const unsigned char hi = k == 1 ? rule.high : 0xBF;
         if (b < lo || b > hi) return 0;
         bad = k + 1;
     }
@@ -65,6 +52,22 @@ std::size_t sequenceAt(std::string_view s, std::size_t pos, std::size_t& bad) {
 }
 
 }  // namespace
+
+Utf8Lead Utf8LeadOf(unsigned char byte) {
+    Utf8Lead rule;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        rule.continuations = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        rule.continuations = 2;
+        if (byte == 0xE0) rule.low = 0xA0;   // no overlong forms
+        if (byte == 0xED) rule.high = 0x9F;  // no surrogates
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        rule.continuations = 3;
+        if (byte == 0xF0) rule.low = 0x90;   // no overlong forms
+        if (byte == 0xF4) rule.high = 0x8F;  // nothing above U+10FFFF
+    }
+    return rule;
+}
 
 std::string Cp1251ToUtf8(std::string_view bytes) {
     std::string out;

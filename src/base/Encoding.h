@@ -10,6 +10,17 @@ namespace tarnwell::base {
 std::string Cp1251ToUtf8(std::string_view bytes);
 // UTF-8 that is already valid stays; every ill-formed sequence becomes U+FFFD.
 std::string SanitizeUtf8(std::string_view bytes);
+// What a UTF-8 sequence led by a byte needs: the number of continuation bytes
+// (0 for a byte that leads none) and the range the first of them must lie in
+// (no overlong forms, no surrogates, nothing above U+10FFFF); later ones lie
+// in 0x80..0xBF.
+struct Utf8Lead {
+    int continuations = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+};
+Utf8Lead Utf8LeadOf(unsigned char byte);
+
 bool IsValidUtf8(std::string_view bytes);
 // UTF-16 (little or big endian, without BOM) to UTF-8; unpaired surrogates
 // become U+FFFD.

@@ -50,22 +50,11 @@ const std::array<Utf8Letter, 128>& cp1251High() {
 }  // namespace
 
 bool FeedDecoder::Utf8Sequence::lead(unsigned char byte) {
-    low = 0x80;
-    high = 0xBF;
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        need = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        need = 2;
-        if (byte == 0xE0) low = 0xA0;   // no overlong forms
-        if (byte == 0xED) high = 0x9F;  // no surrogates
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        need = 3;
-        if (byte == 0xF0) low = 0x90;   // no overlong forms
-        if (byte == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return false;
-    }
-    return true;
+    const base::Utf8Lead rule = base::Utf8LeadOf(byte);
+    low = rule.low;
+    high = rule.high;
+    need = rule.continuations;
+    return need > 0;
 }
 
 bool FeedDecoder::Utf8Sequence::follow(unsigned char byte) {

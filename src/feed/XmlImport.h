@@ -1,9 +1,9 @@
 #pragma once
 // The XML step of a run: every enabled XML supplier's feed file is read as
 // working text, a window at a time, and its categories and offers are cut out
-// by literal marks and written to the database. An error ends only the smallest piece of work it
-// strikes (one category, one offer, else the supplier) and is reported with
-// the supplier's name.
+// by literal marks and written to the database. An error ends only the
+// smallest piece of work it strikes (one category, one offer, else the
+// supplier) and is reported with the supplier's name.
 
 #include <cstdint>
 #include <string>
