@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          {"DELETE FROM parameter", "DELETE FROM picture", "DELETE FROM productgroup",
           "DELETE FROM product", "DELETE FROM category"})
         ctx.writing.exec(reset);
-    ctx.document.clear();
+    ctx.refreshedSuppliers.clear();
     w.log.clear();
 
     try {
