@@ -170,10 +170,7 @@ std::int64_t Query::fieldInt(int column) const {
 }
 
 std::string Query::fieldText(int column) const {
-    if (fieldIsNull(column)) return {};
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_current, column));
-    const int size = sqlite3_column_bytes(m_current, column);
-    return text ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+    return std::string(fieldView(column));
 }
 
 std::string_view Query::fieldView(int column) const {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/TextRoutines.h"
-#include "db/RowLookup.h"
 #include "db/Sql.h"
 #include "db/WriteBatch.h"
 #include "feed/FeedElements.h"

@@ -64,6 +64,20 @@ std::size_t lastEndTag(std::string_view text, std::string_view name) {
     }
 }
 
+// The document's end tag must follow the last "<offer" or "<categories" (at
+// offer and categories in text, npos when absent; not both).
+std::string endDefect(std::string_view text, std::string_view root, std::size_t offer,
+                      std::size_t categories) {
+    const std::size_t end = lastEndTag(text, root);
+    const std::size_t content = offer != npos ? offer : categories;
+    const std::size_t last = categories == npos ? content : std::max(content, categories);
+    if (end == npos || end < last) {
+        return "Неполный файл: нет </" + std::string(root) + "> после последнего " +
+               (offer != npos && offer == last ? "предложения <offer>" : "блока <categories>");
+    }
+    return {};
+}
+
 std::string check(std::string_view text) {
     if (std::all_of(text.begin(), text.end(), isBlank)) return "Пустой файл";
 
@@ -78,14 +92,7 @@ std::string check(std::string_view text) {
             return "Не XML-фид: нет корневого элемента <yml_catalog> или <shop>";
         root = "shop";
     }
-    const std::size_t end = lastEndTag(text, root);
-    const std::size_t content = offer != npos ? offer : categories;
-    const std::size_t last = categories == npos ? content : std::max(content, categories);
-    if (end == npos || end < last) {
-        return "Неполный файл: нет </" + std::string(root) + "> после последнего " +
-               (offer != npos && offer == last ? "предложения <offer>" : "блока <categories>");
-    }
-    return {};
+    return endDefect(text, root, offer, categories);
 }
 
 }  // namespace
@@ -129,14 +136,7 @@ std::optional<std::string> defectByEnds(std::string_view head, std::string_view 
     const std::size_t offer = lastTag(tail, "<offer");
     const std::size_t categories = lastTag(tail, "<categories");
     if (offer == npos && categories == npos) return std::nullopt;
-    const std::size_t end = lastEndTag(tail, "yml_catalog");
-    const std::size_t content = offer != npos ? offer : categories;
-    const std::size_t last = categories == npos ? content : std::max(content, categories);
-    if (end == npos || end < last) {
-        return std::string("Неполный файл: нет </yml_catalog> после последнего ") +
-               (offer != npos && offer == last ? "предложения <offer>" : "блока <categories>");
-    }
-    return std::string();
+    return endDefect(tail, "yml_catalog", offer, categories);
 }
 
 }  // namespace
